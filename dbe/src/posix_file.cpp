@@ -1,0 +1,292 @@
+// POSIX implementation of the file seam. Files are mapped into memory: a write is a copy into
+// the shared mapping, so it is visible to every process at once and survives the writer being
+// killed; only growth and sync are system calls. Growth reserves disk blocks first
+// (fallocate), so a full disk is an error at growth, never a fault on a later page access.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "dbe/cp1251.h"
+#include "dbe/error.h"
+#include "dbe/file.h"
+
+namespace dbe {
+namespace {
+
+uint16_t codeFor(int err) {
+    switch (err) {
+        case ENOENT:
+        case ENOTDIR:
+            return code::NoSuchTable;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return code::FileNoAccess;
+        case ENOSPC:
+        case EDQUOT:
+            return code::NoDiskSpace;
+        default:
+            return code::SysFileIo;
+    }
+}
+
+[[noreturn]] void fail(int err, const std::string& path, const char* what) {
+    throw Error(codeFor(err), {"File: " + path, std::string(what) + ": " + std::strerror(err)});
+}
+
+constexpr uint64_t kMinGrowth = 64 * 1024;
+constexpr uint64_t kMaxGrowth = 64ull * 1024 * 1024;
+
+class PosixFile final : public File {
+public:
+    PosixFile(std::string path, int fd, bool writable) : path_(std::move(path)), fd_(fd), writable_(writable) {
+        struct stat st{};
+        if (::fstat(fd_, &st) != 0) {
+            int e = errno;
+            ::close(fd_);
+            fail(e, path_, "stat");
+        }
+        if (!S_ISREG(st.st_mode)) {
+            ::close(fd_);
+            throw Error(code::SysFileIo, {"File: " + path_, "not a regular file"});
+        }
+        logical_ = disk_ = static_cast<uint64_t>(st.st_size);
+        mapTo(disk_);
+    }
+
+    ~PosixFile() override {
+        if (writable_ && disk_ != logical_) (void)::ftruncate(fd_, static_cast<off_t>(logical_));
+        if (map_) ::munmap(map_, mapLen_);
+        ::close(fd_);
+    }
+
+    const std::string& path() const override { return path_; }
+    uint64_t size() const override { return logical_; }
+
+    void read(uint64_t off, void* buf, size_t n) const override {
+        const uint8_t* p = view(off, n);
+        if (!p && n) throw Error(code::ReadError, {"File: " + path_, "read beyond the end of the file"});
+        if (n) std::memcpy(buf, p, n);
+    }
+
+    const uint8_t* view(uint64_t off, size_t n) const override {
+        if (off + n > logical_ || off + n < off) {
+            const_cast<PosixFile*>(this)->refresh();
+            if (off + n > logical_ || off + n < off) return nullptr;
+        }
+        if (n == 0) return map_ ? map_ + off : reinterpret_cast<const uint8_t*>("");
+        return map_ + off;
+    }
+
+    void write(uint64_t off, const void* buf, size_t n) override {
+        if (!writable_) throw Error(code::ReadOnlyTable, {"File: " + path_});
+        if (n == 0) return;
+        const uint64_t end = off + n;
+        if (end > disk_) grow(end);
+        std::memcpy(map_ + off, buf, n);
+        if (end > logical_) logical_ = end;
+    }
+
+    void truncate(uint64_t n) override {
+        if (!writable_) throw Error(code::ReadOnlyTable, {"File: " + path_});
+        if (::ftruncate(fd_, static_cast<off_t>(n)) != 0) fail(errno, path_, "truncate");
+        logical_ = disk_ = n;
+        mapTo(n);
+    }
+
+    void sync() override {
+        if (!writable_) return;
+        if (disk_ != logical_) truncate(logical_);
+        if (map_ && ::msync(map_, mapLen_, MS_SYNC) != 0) fail(errno, path_, "msync");
+        if (::fsync(fd_) != 0) fail(errno, path_, "fsync");
+    }
+
+    bool tryLock(LockMode mode) override {
+        int op = mode == LockMode::None ? LOCK_UN : mode == LockMode::Shared ? LOCK_SH : LOCK_EX;
+        if (::flock(fd_, op | LOCK_NB) == 0) return true;
+        if (errno == EWOULDBLOCK) return false;
+        fail(errno, path_, "lock");
+    }
+
+private:
+    // Another process may have appended since we mapped: take its size.
+    void refresh() {
+        struct stat st{};
+        if (::fstat(fd_, &st) != 0) return;
+        const auto sz = static_cast<uint64_t>(st.st_size);
+        if (sz > disk_) {
+            disk_ = sz;
+            logical_ = sz;
+            mapTo(sz);
+        } else if (sz < disk_ && !writable_) {
+            // Shrunk under us (another program packed it): map only what is there.
+            disk_ = logical_ = sz;
+            mapTo(sz);
+        }
+    }
+
+    void grow(uint64_t end) {
+        uint64_t step = disk_ / 2;
+        if (step < kMinGrowth) step = kMinGrowth;
+        if (step > kMaxGrowth) step = kMaxGrowth;
+        const uint64_t target = end + step;
+        int r = ::posix_fallocate(fd_, static_cast<off_t>(disk_), static_cast<off_t>(target - disk_));
+        if (r == EOPNOTSUPP || r == EINVAL) r = ::ftruncate(fd_, static_cast<off_t>(target)) == 0 ? 0 : errno;
+        if (r != 0) {
+            // Try the exact size before giving up: the disk may hold that much.
+            r = ::posix_fallocate(fd_, static_cast<off_t>(disk_), static_cast<off_t>(end - disk_));
+            if (r != 0) fail(r, path_, "extend");
+            disk_ = end;
+        } else {
+            disk_ = target;
+        }
+        mapTo(disk_);
+    }
+
+    void mapTo(uint64_t len) {
+        if (len == mapLen_) return;
+        if (len == 0) {
+            if (map_) ::munmap(map_, mapLen_);
+            map_ = nullptr;
+            mapLen_ = 0;
+            return;
+        }
+        void* p;
+        if (map_) {
+            p = ::mremap(map_, mapLen_, len, MREMAP_MAYMOVE);
+        } else {
+            p = ::mmap(nullptr, len, PROT_READ | (writable_ ? PROT_WRITE : 0), MAP_SHARED, fd_, 0);
+        }
+        if (p == MAP_FAILED) {
+            if (map_ && len < mapLen_) return;  // keeping a larger mapping is harmless
+            fail(errno, path_, "map");
+        }
+        map_ = static_cast<uint8_t*>(p);
+        mapLen_ = len;
+    }
+
+    std::string path_;
+    int fd_;
+    bool writable_;
+    uint8_t* map_ = nullptr;
+    uint64_t mapLen_ = 0;
+    uint64_t logical_ = 0;
+    uint64_t disk_ = 0;
+};
+
+class PosixFileSystem final : public FileSystem {
+public:
+    std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+        int flags = O_CLOEXEC;
+        switch (mode) {
+            case OpenMode::ReadOnly:
+                flags |= O_RDONLY;
+                break;
+            case OpenMode::ReadWrite:
+                flags |= O_RDWR;
+                break;
+            case OpenMode::Create:
+                flags |= O_RDWR | O_CREAT | O_TRUNC;
+                break;
+        }
+        int fd = ::open(path.c_str(), flags, 0644);
+        if (fd < 0) fail(errno, path, "open");
+        return std::make_unique<PosixFile>(path, fd, mode != OpenMode::ReadOnly);
+    }
+
+    void rename(const std::string& from, const std::string& to) override {
+        if (::rename(from.c_str(), to.c_str()) != 0) fail(errno, to, "rename");
+    }
+
+    bool remove(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+
+    void syncDir(const std::string& dir) override {
+        int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return;
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+};
+
+FileSystem* gFileSystem = nullptr;
+
+bool existsExactly(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+FileSystem& posixFileSystem() {
+    static PosixFileSystem fs;
+    return fs;
+}
+
+FileSystem& fileSystem() { return gFileSystem ? *gFileSystem : posixFileSystem(); }
+void setFileSystem(FileSystem* fs) { gFileSystem = fs; }
+
+std::string folderOf(const std::string& path) {
+    auto p = path.find_last_of('/');
+    if (p == std::string::npos) return {};
+    return p == 0 ? std::string("/") : path.substr(0, p);
+}
+
+std::string fileNameOf(const std::string& path) {
+    auto p = path.find_last_of('/');
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == kPathSeparator) return folder + name;
+    return folder + kPathSeparator + name;
+}
+
+std::string replaceExtension(const std::string& name, const std::string& extWithDot) {
+    const auto slash = name.find_last_of('/');
+    const auto dot = name.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name + extWithDot;
+    return name.substr(0, dot) + extWithDot;
+}
+
+std::string resolveCaseInsensitive(const std::string& path) {
+    if (path.empty()) return {};
+    if (existsExactly(path)) return path;
+    std::string folder = folderOf(path);
+    const std::string name = fileNameOf(path);
+    if (name.empty()) return {};
+    if (!folder.empty() && !existsExactly(folder)) {
+        folder = resolveCaseInsensitive(folder);
+        if (folder.empty()) return {};
+    }
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return {};
+    const std::string want = cp1251::upper(name);
+    std::string found;
+    while (dirent* e = ::readdir(dir)) {
+        if (cp1251::upper(e->d_name) == want) {
+            found = e->d_name;
+            break;
+        }
+    }
+    ::closedir(dir);
+    if (found.empty()) return {};
+    return folder.empty() ? found : joinPath(folder, found);
+}
+
+bool fileExists(const std::string& path) { return !resolveCaseInsensitive(path).empty(); }
+
+long long fileSizeOf(const std::string& path) {
+    const std::string real = resolveCaseInsensitive(path);
+    struct stat st{};
+    if (real.empty() || ::stat(real.c_str(), &st) != 0) return -1;
+    return static_cast<long long>(st.st_size);
+}
+
+}  // namespace dbe
