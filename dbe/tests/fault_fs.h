@@ -1,0 +1,96 @@
+// A file system for tests that counts every write call (write, truncate, sync, rename) and
+// makes a chosen one fail, completely or after writing only part of its bytes.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "dbe/error.h"
+#include "dbe/file.h"
+
+namespace dbe::testing {
+
+class FaultyFileSystem final : public FileSystem {
+public:
+    enum class Fault { Fail, ShortWrite };
+
+    // failAt: 1-based number of the write call that fails; 0 = none.
+    void arm(long failAt, Fault fault = Fault::Fail) {
+        failAt_ = failAt;
+        fault_ = fault;
+        calls_ = 0;
+        fired_ = false;
+    }
+    long calls() const { return calls_; }
+    bool fired() const { return fired_; }
+
+    // Counts one write call; true when this one must fail.
+    bool hit() {
+        ++calls_;
+        if (failAt_ > 0 && calls_ == failAt_) {
+            fired_ = true;
+            return true;
+        }
+        return false;
+    }
+
+    std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
+    void rename(const std::string& from, const std::string& to) override {
+        if (hit()) throw Error(code::WriteError, {"File: " + to, "injected rename fault"});
+        posixFileSystem().rename(from, to);
+    }
+    bool remove(const std::string& path) override { return posixFileSystem().remove(path); }
+    void syncDir(const std::string& dir) override { posixFileSystem().syncDir(dir); }
+
+    Fault fault() const { return fault_; }
+
+private:
+    long failAt_ = 0;
+    long calls_ = 0;
+    bool fired_ = false;
+    Fault fault_ = Fault::Fail;
+};
+
+class FaultyFile final : public File {
+public:
+    FaultyFile(std::unique_ptr<File> inner, FaultyFileSystem& fs) : inner_(std::move(inner)), fs_(fs) {}
+    const std::string& path() const override { return inner_->path(); }
+    uint64_t size() const override { return inner_->size(); }
+    void read(uint64_t off, void* buf, size_t n) const override { inner_->read(off, buf, n); }
+    const uint8_t* view(uint64_t off, size_t n) const override { return inner_->view(off, n); }
+    void write(uint64_t off, const void* buf, size_t n) override {
+        if (fs_.hit()) {
+            if (fs_.fault() == FaultyFileSystem::Fault::ShortWrite && n > 1) inner_->write(off, buf, n / 2);
+            throw Error(code::WriteError, {"File: " + path(), "injected write fault"});
+        }
+        inner_->write(off, buf, n);
+    }
+    void truncate(uint64_t n) override {
+        if (fs_.hit()) throw Error(code::WriteError, {"File: " + path(), "injected truncate fault"});
+        inner_->truncate(n);
+    }
+    void sync() override {
+        if (fs_.hit()) throw Error(code::WriteError, {"File: " + path(), "injected sync fault"});
+        inner_->sync();
+    }
+    bool tryLock(LockMode mode) override { return inner_->tryLock(mode); }
+
+private:
+    std::unique_ptr<File> inner_;
+    FaultyFileSystem& fs_;
+};
+
+inline std::unique_ptr<File> FaultyFileSystem::open(const std::string& path, OpenMode mode) {
+    return std::make_unique<FaultyFile>(posixFileSystem().open(path, mode), *this);
+}
+
+// Installs a file system for the lifetime of the guard.
+class ScopedFileSystem {
+public:
+    explicit ScopedFileSystem(FileSystem& fs) { setFileSystem(&fs); }
+    ~ScopedFileSystem() { setFileSystem(nullptr); }
+    ScopedFileSystem(const ScopedFileSystem&) = delete;
+    ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+};
+
+}  // namespace dbe::testing
