@@ -1,16 +1,21 @@
 // Text, comma-list and character procedures.
+#include "dk_proc_text.h"
+
 #include <gtest/gtest.h>
 
 #include "dbe/cp1251.h"
 #include "dbe/error.h"
-#include "dk_proc_text.h"
 
 using namespace dk;
 using dbe::cp1251::fromUtf8;
 
 TEST(DkProcText, CommaListItems) {
     const std::string list = "0,  10,  20";
-    struct Row { std::string text; int n; std::string item; };
+    struct Row {
+        std::string text;
+        int n;
+        std::string item;
+    };
     const Row rows[] = {{list, 1, "0"},
                         {list, 2, "10"},
                         {list, 3, "20"},
@@ -36,7 +41,8 @@ TEST(DkProcText, CommaListItems) {
             ADD_FAILURE() << "no error for " << s;
         } catch (const dbe::Error& e) {
             EXPECT_EQ(e.code(), dbe::code::InvalidConversion);
-            EXPECT_EQ(std::string(e.what()), "'" + GetListItem(text, n) + "' is not a valid integer value");
+            EXPECT_EQ(std::string(e.what()),
+                      "'" + GetListItem(text, n) + "' is not a valid integer value");
         }
     }
 
@@ -47,7 +53,10 @@ TEST(DkProcText, CommaListItems) {
     for (size_t i = 0; i < items.size(); ++i)
         EXPECT_EQ(GetListItem(JoinList(items), int(i) + 1), items[i]);
 
-    struct Filled { std::string text; int last; };
+    struct Filled {
+        std::string text;
+        int last;
+    };
     const Filled filled[] = {{"643,  ,  77,  ,  ", 3},
                              {"", 0},
                              {" ,  ,  ", 0},
@@ -58,7 +67,10 @@ TEST(DkProcText, CommaListItems) {
 }
 
 TEST(DkProcText, PositionsAndCuts) {
-    struct Last { std::string what, text; int pos; };
+    struct Last {
+        std::string what, text;
+        int pos;
+    };
     const Last last[] = {{"aa", "aaa", 2},
                          {"b", "abcb", 4},
                          {"x", "abc", 0},
@@ -66,30 +78,34 @@ TEST(DkProcText, PositionsAndCuts) {
                          {"ab", std::string(300, 'c') + "ab" + std::string(300, 'c') + "ab", 603}};
     for (const auto& l : last) EXPECT_EQ(LastPos(l.what, l.text), l.pos) << l.what;
 
-    struct Cut { std::string text; int n, pos; };
-    const Cut cuts[] = {{"aaaa,  bbbb,  cccc", 8, 6},
-                        {"aaaa,  bbbb,  cccc", 3, 6},
-                        {"aaaa,  bbbb,  cccc", 2, 1},
-                        {"aaaa,  bbbb,  cccc", 10, 13},
-                        {"aaaa,  bbbb,  cccc", 9, 6},
-                        {"abc", 8, 1}};
+    struct Cut {
+        std::string text;
+        int n, pos;
+    };
+    const Cut cuts[] = {{"aaaa,  bbbb,  cccc", 8, 6}, {"aaaa,  bbbb,  cccc", 3, 6},
+                        {"aaaa,  bbbb,  cccc", 2, 1}, {"aaaa,  bbbb,  cccc", 10, 13},
+                        {"aaaa,  bbbb,  cccc", 9, 6}, {"abc", 8, 1}};
     for (const auto& c : cuts) EXPECT_EQ(CommaCutPos(c.text, c.n), c.pos) << c.text << " " << c.n;
 
-    struct Between { std::string text; char open, close; std::string out; };
+    struct Between {
+        std::string text;
+        char open, close;
+        std::string out;
+    };
     const std::string head = "CAPTION  [DK_B]  (KD32.DBF) $27 ";
     const Between between[] = {{"a(b)c", '#', '#', "a(b)c"},
-                                {"a(bc", '(', ')', ""},
-                                {head, '#', '[', "CAPTION  "},
-                                {head, '[', ']', "DK_B"},
-                                {head, '(', ')', "KD32.DBF"},
-                                {head, '$', ' ', "27"},
-                                {head, '#', ' ', "CAPTION"},
-                                {"x)(y", '(', ')', ""},    // no closing one after the opening
-                                {"abc", '[', '#', ""},      // opening missing
-                                {"ab[cd", '[', '#', "cd"},  // rest of the text
-                                {"NOM ^INT32(11)", '^', '(', "INT32"},
-                                {"T <A+B> x>", '<', '>', "A+B"},
-                                {"", '#', '#', ""}};
+                               {"a(bc", '(', ')', ""},
+                               {head, '#', '[', "CAPTION  "},
+                               {head, '[', ']', "DK_B"},
+                               {head, '(', ')', "KD32.DBF"},
+                               {head, '$', ' ', "27"},
+                               {head, '#', ' ', "CAPTION"},
+                               {"x)(y", '(', ')', ""},     // no closing one after the opening
+                               {"abc", '[', '#', ""},      // opening missing
+                               {"ab[cd", '[', '#', "cd"},  // rest of the text
+                               {"NOM ^INT32(11)", '^', '(', "INT32"},
+                               {"T <A+B> x>", '<', '>', "A+B"},
+                               {"", '#', '#', ""}};
     for (const auto& b : between)
         EXPECT_EQ(ExtractBetween(b.text, b.open, b.close), b.out)
             << b.text << " " << b.open << b.close;
@@ -100,7 +116,12 @@ TEST(DkProcText, FillingAndKeys) {
     EXPECT_EQ(ReplicateChar('-', 0), "");
     EXPECT_EQ(ReplicateChar('-', -2), "");
 
-    struct Pad { std::string text; char fill; int width; std::string out; };
+    struct Pad {
+        std::string text;
+        char fill;
+        int width;
+        std::string out;
+    };
     const Pad pads[] = {{" 12 ", '0', 5, "00012"},
                         {"123456", '0', 5, "123456"},
                         {"12345", '0', 5, "12345"},
@@ -108,7 +129,11 @@ TEST(DkProcText, FillingAndKeys) {
                         {"\t7\r\n", ' ', 2, " 7"}};
     for (const auto& p : pads) EXPECT_EQ(PadLeft(p.text, p.fill, p.width), p.out) << p.text;
 
-    struct Inc { std::string text; int step; std::string out; };
+    struct Inc {
+        std::string text;
+        int step;
+        std::string out;
+    };
     const Inc incs[] = {{"       9", 1, "10"},
                         {"9 ", 1, "1"},  // trailing blank: counts as 0
                         {"", 1, "1"},
@@ -141,15 +166,23 @@ TEST(DkProcText, CharacterTests) {
     EXPECT_FALSE(IsBlank(" . "));
     EXPECT_FALSE(IsBlank("\xA0"));  // no-break space is a character
 
-    struct Range { std::string text; int len; char lo, hi; bool ok; };
-    const Range ranges[] = {{"123", 0, '0', '9', true},   {"123", 4, '0', '9', false},
-                            {"123", 3, '0', '9', true},   {"12 ", 3, '0', '9', false},
-                            {"", 0, '0', '9', true},      {"", 2, '0', '9', false},
+    struct Range {
+        std::string text;
+        int len;
+        char lo, hi;
+        bool ok;
+    };
+    const Range ranges[] = {{"123", 0, '0', '9', true},        {"123", 4, '0', '9', false},
+                            {"123", 3, '0', '9', true},        {"12 ", 3, '0', '9', false},
+                            {"", 0, '0', '9', true},           {"", 2, '0', '9', false},
                             {"\xFF", 1, '\xC0', '\xFF', true}, {"a", 1, '\xC0', '\xFF', false}};
     for (const auto& r : ranges)
         EXPECT_EQ(CheckCharRange(r.text, r.len, r.lo, r.hi), r.ok) << r.text << " " << r.len;
 
-    struct Cyr { std::string text, allowed; bool ok; };
+    struct Cyr {
+        std::string text, allowed;
+        bool ok;
+    };
     const Cyr cyrs[] = {{fromUtf8("Иванов-Петров"), " .-", true},
                         {fromUtf8("Ёлкин"), " .-", false},
                         {fromUtf8("Ёлкин"), fromUtf8(" .-Ё"), true},
@@ -164,16 +197,23 @@ TEST(DkProcText, CharacterTests) {
     EXPECT_FALSE(ConsistsOf("R-99", "X09 "));
     EXPECT_FALSE(ConsistsOf("x", ""));
 
-    struct Mask { std::string text; int count; bool ok; };
-    const Mask masks[] = {{"  .  .    ", 2, true}, {"  .1 .    ", 2, false}, {"  .  .    ", 1, false},
-                          {"", 0, true},           {"", 2, false},           {"..", 2, true},
-                          {"  .  .  .", 2, false}};
+    struct Mask {
+        std::string text;
+        int count;
+        bool ok;
+    };
+    const Mask masks[] = {
+        {"  .  .    ", 2, true}, {"  .1 .    ", 2, false}, {"  .  .    ", 1, false}, {"", 0, true},
+        {"", 2, false},          {"..", 2, true},          {"  .  .  .", 2, false}};
     for (const auto& m : masks) EXPECT_EQ(IsBlankMask(m.text, ' ', '.', m.count), m.ok) << m.text;
 }
 
 TEST(DkProcText, ValidDates) {
     const dbe::Date latest = *dbe::Date::fromYmd(2026, 12, 15);
-    struct Row { std::string text; bool ok; };
+    struct Row {
+        std::string text;
+        bool ok;
+    };
     const Row rows[] = {{"15.12.2026", true},  {"16.12.2026", false}, {" 01.01.2000 ", true},
                         {"01. 1.2000", false}, {"31.02.1970", false}, {"", false},
                         {"  .  .    ", false}, {"abc", false},        {"29.02.2024", true},
