@@ -133,10 +133,11 @@ void TableDictionary::MarkCreatedNow(size_t headerIndex) {
 }
 
 bool TableDictionary::WasCreatedNow(std::string_view alias, std::string_view file) const {
+    // Compared on the header's own alias and file, so that one file name that is a part of
+    // another (KD32.DBF of XKD32.DBF) can never answer for it.
     const std::string a = dbe::cp1251::upperLatin(alias), f = dbe::cp1251::upperLatin(file);
     for (const auto& l : lines_)
-        if (l.find(a) != std::string::npos && l.find(f) != std::string::npos &&
-            l.find('!') != std::string::npos)
+        if (IsHeaderLine(l) && HeaderCreatedNow(l) && HeaderAlias(l) == a && HeaderFile(l) == f)
             return true;
     return false;
 }

@@ -74,7 +74,7 @@ class TableDictionary {
 
     // Appends the created-now mark " !" to the header line at index.
     void MarkCreatedNow(size_t headerIndex);
-    // Some line holds the alias, the file name (both in capitals) and "!".
+    // A header of this alias and file name (any case) carries the created-now mark.
     bool WasCreatedNow(std::string_view alias, std::string_view file) const;
 
     // The entries as typed records, in dictionary order. dbe::Error when the lines are not

@@ -168,6 +168,7 @@ TEST(TableDictionary, CreatedNowMarkAndBadLines) {
     EXPECT_TRUE(b.dict.WasCreatedNow("dk_s", "kl_.dbf"));
     EXPECT_FALSE(b.dict.WasCreatedNow("DK_B", "KL_.DBF"));
     EXPECT_FALSE(b.dict.WasCreatedNow("DK_S", "DOLGN.DBF"));
+    EXPECT_FALSE(b.dict.WasCreatedNow("DK_S", "L_.DBF"));  // a part of another file name
     const auto defs = b.dict.TableDefs();
     for (size_t i = 0; i < defs.size(); ++i) EXPECT_EQ(defs[i].createdNow, i == 13);
     EXPECT_EQ(defs[13].fields.size(), 1u);
