@@ -1,5 +1,7 @@
 #include "address_text.h"
 
+#include <algorithm>
+
 #include "dbe/cp1251.h"
 #include "dk_proc_text.h"
 
@@ -77,7 +79,9 @@ int ShowAddress(std::vector<std::string>& lines, AddressBooks& books, std::strin
     const size_t w = static_cast<size_t>(width < 1 ? 1 : width);
     std::string text = cut(FormatAddress(books, address, home), kAddressWidth);
     while (text.size() > w) {
-        const size_t at = static_cast<size_t>(CommaCutPos(text, static_cast<int>(w)));
+        // The cut may lie one beyond a text that ends with its comma.
+        const size_t at =
+            std::min(text.size(), static_cast<size_t>(CommaCutPos(text, static_cast<int>(w))));
         lines.push_back(text.substr(0, at));
         text = cut(TrimLeftText(std::string_view(text).substr(at)), kAddressWidth);
     }

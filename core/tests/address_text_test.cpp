@@ -121,6 +121,11 @@ TEST(AddressText, ShowAddressWraps) {
     EXPECT_EQ(lines,
               (std::vector<std::string>{"a", "a", "a", "a", std::string(11, 'a') + ", ", "b"}));
 
+    // A text that ends with its comma within width + 2 characters: the cut lies after it.
+    EXPECT_EQ(FormatAddress(books, ",,,,,,,,,3,,,", false), fromUtf8("кв. 3,,"));
+    ShowAddress(lines, books, ",,,,,,,,,3,,,", "", false, 5);
+    EXPECT_EQ(lines, (std::vector<std::string>{fromUtf8("кв. 3,,"), ""}));
+
     // Every line fits width + 3 characters, and the lines give the text back.
     const std::string address = adres({"643", "141400", "50", "Красногорский", "Красногорск",
                                        "Опалиха", "Ново-Никольская", "12", "3", "45"});
@@ -193,4 +198,25 @@ TEST(AddressText, CheckAddressRules) {
     std::vector<std::string> lines;
     EXPECT_EQ(ShowAddress(lines, books, adres({"804", "x", "Y"}), "", false, 50), 0);
     EXPECT_EQ(ShowAddress(lines, books, adres({"643", "x", "77"}), "", true, 50), 2);
+}
+
+TEST(AddressText, AnyAddressWrapsAndChecksWithinBounds) {
+    Books books;
+    const std::string alphabet = std::string(",,,  a7805") + '\xE0' + '\t';
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    std::vector<std::string> lines;
+    for (int round = 0; round < 3000; ++round) {
+        std::string address(next() % 121, ' ');
+        for (auto& ch : address) ch = alphabet[next() % alphabet.size()];
+        const int width = 1 + int(next() % 60);
+        const bool home = next() % 2;
+        const int code = ShowAddress(lines, books, address, "", home, width);
+        EXPECT_GE(code, 0);
+        EXPECT_LE(code, 10);
+        ASSERT_FALSE(lines.empty());
+        for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_LE(lines[i].size(), size_t(width) + 3);
+        EXPECT_LE(lines.back().size(), size_t(width));
+        EXPECT_EQ(code, home ? CheckAddress(address, "", true) : 0);
+    }
 }
