@@ -48,7 +48,7 @@ constexpr CodeText kTexts[] = {
     {code::NeedExclusiveAccess, "Table cannot be opened for exclusive use."},
     {code::SqlSyntax, "Invalid SQL statement."},
     {code::NotSupported, "Capability not supported."},
-    {code::InvalidDbSpec, "Invalid database alias specification."},
+    {code::InvalidDbSpec, "Invalid database alias definition."},
     {code::TableNotOpen, "Table is not open."},
     {code::TableIsOpen, "Table is open."},
 };
