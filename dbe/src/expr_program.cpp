@@ -1,6 +1,7 @@
 #include "expr_program.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +29,38 @@ int comparePadded(const char* a, size_t la, const char* b, size_t n) {
 size_t trimmedLength(const char* s, size_t n) {
     while (n > 0 && s[n - 1] == ' ') --n;
     return n;
+}
+
+// The code page's upper-case map as a table, so the loop over key bytes stays inline.
+const std::array<unsigned char, 256>& upperTable() {
+    static const std::array<unsigned char, 256> t = [] {
+        std::array<unsigned char, 256> a{};
+        for (int c = 0; c < 256; ++c) a[size_t(c)] = cp1251::upper(static_cast<unsigned char>(c));
+        return a;
+    }();
+    return t;
+}
+
+// DTOS of a date field straight from its text: a valid date's 8 digits are its DTOS.
+void appendDtosField(const uint8_t* p, size_t width, std::string& out) {
+    if (width >= 8) {
+        int v[3] = {0, 0, 0};
+        const int len[3] = {4, 2, 2};
+        bool ok = true;
+        for (int k = 0, i = 0; k < 3 && ok; ++k)
+            for (int j = 0; j < len[k]; ++j, ++i) {
+                if (p[i] < '0' || p[i] > '9') {
+                    ok = false;
+                    break;
+                }
+                v[k] = v[k] * 10 + (p[i] - '0');
+            }
+        if (ok && v[0] >= 1 && v[2] >= 1 && v[2] <= daysInMonth(v[0], v[1])) {
+            out.append(reinterpret_cast<const char*>(p), 8);
+            return;
+        }
+    }
+    out.append(8, ' ');
 }
 
 bool applyCmp(Cmp c, int r) {
@@ -156,11 +189,13 @@ void Program::evalChar(int32_t n, const uint8_t* rec, std::string& out) const {
                         out.begin() + static_cast<std::ptrdiff_t>(q), out.end());
             return;
         }
-        case Op::CUpper:
+        case Op::CUpper: {
             evalChar(x.a, rec, out);
+            const auto& up = upperTable();
             for (size_t i = p; i < out.size(); ++i)
-                out[i] = static_cast<char>(cp1251::upper(static_cast<unsigned char>(out[i])));
+                out[i] = static_cast<char>(up[static_cast<unsigned char>(out[i])]);
             return;
+        }
         case Op::CRTrim:
             evalChar(x.a, rec, out);
             out.resize(p + trimmedLength(out.data() + p, out.size() - p));
@@ -195,6 +230,11 @@ void Program::evalChar(int32_t n, const uint8_t* rec, std::string& out) const {
             return;
         }
         case Op::CDtos: {
+            const Node& d = node(x.a);
+            if (d.op == Op::DField) {
+                appendDtosField(rec + d.offset, d.fieldWidth, out);
+                return;
+            }
             double j = 0;
             const bool present = evalDate(x.a, rec, j);
             appendDtos(present, j, out);

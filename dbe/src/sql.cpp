@@ -94,7 +94,10 @@ std::vector<Token> tokenize(std::string_view s) {
                 size_t e = i + 1;  // name the whole operator ("!=", "<=", ">")
                 while (e < s.size() && (s[e] == '=' || s[e] == '<' || s[e] == '>' || s[e] == '!'))
                     ++e;
-                fail(s, i, "\"" + std::string(s.substr(i, e - i)) + "\" is not understood");
+                std::string what(1, '"');
+                what.append(s.substr(i, e - i));
+                what += "\" is not understood";
+                fail(s, i, what);
             }
             static const char* hex = "0123456789ABCDEF";
             fail(s, i, std::string("unexpected byte 0x") + hex[b >> 4] + hex[b & 15]);
