@@ -16,6 +16,7 @@ void collectFields(const Program& prog, int32_t n, std::vector<int>& out) {
     if (x.field >= 0) out.push_back(x.field);
     if (x.a >= 0) collectFields(prog, x.a, out);
     if (x.b >= 0) collectFields(prog, x.b, out);
+    if (x.c >= 0) collectFields(prog, x.c, out);
 }
 
 std::string_view trimBlanks(std::string_view s) {

@@ -1,5 +1,6 @@
 #include "expr_parser.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "expr_lexer.h"
@@ -415,6 +416,22 @@ class Parser {
             const int32_t n = make(Op::CRight, VType::Char, a, -1,
                                    std::min(static_cast<size_t>(len), size_t(width(a))));
             prog_.node(n).i1 = len;
+            return n;
+        }
+        if (name == "IIF") {
+            arity(3, 3);
+            need(args[0], VType::Logic, argPos[0], "the IIF() condition");
+            const VType t = type(args[1]);
+            if (type(args[2]) != t)
+                fail(argPos[2], "IIF() needs two values of one type, not a " +
+                                    std::string(typeName(t)) + " and a " + typeName(type(args[2])));
+            const Op op = t == VType::Char   ? Op::CIif
+                          : t == VType::Num  ? Op::NIif
+                          : t == VType::Date ? Op::DIif
+                                             : Op::LIif;
+            const int32_t n =
+                make(op, t, args[0], args[1], std::max(width(args[1]), width(args[2])));
+            prog_.node(n).c = args[2];
             return n;
         }
         if (name == "VAL") {

@@ -63,6 +63,13 @@ void appendDtosField(const uint8_t* p, size_t width, std::string& out) {
     out.append(8, ' ');
 }
 
+// Work space for the condition of an IIF() with a numeric or date result; conditions leave
+// it as found, so nested uses share it.
+std::string& iifScratch() {
+    thread_local std::string s;
+    return s;
+}
+
 bool applyCmp(Cmp c, int r) {
     switch (c) {
         case Cmp::Eq:
@@ -240,6 +247,10 @@ void Program::evalChar(int32_t n, const uint8_t* rec, std::string& out) const {
             appendDtos(present, j, out);
             return;
         }
+        case Op::CIif:
+            // The condition uses the end of out as its work space and leaves it as found.
+            evalChar(evalLogic(x.a, rec, out) ? x.b : x.c, rec, out);
+            return;
         case Op::CStr:
             appendStr(evalNum(x.a, rec), x.i1, x.i2, out);
             return;
@@ -278,6 +289,8 @@ double Program::evalNum(int32_t n, const uint8_t* rec) const {
             buf.resize(p);
             return v;
         }
+        case Op::NIif:
+            return evalNum(evalLogic(x.a, rec, iifScratch()) ? x.b : x.c, rec);
         case Op::NDateDiff: {
             double a = 0, b = 0;
             const bool ha = evalDate(x.a, rec, a);
@@ -294,6 +307,8 @@ bool Program::evalDate(int32_t n, const uint8_t* rec, double& jdn) const {
     switch (x.op) {
         case Op::DField:
             return dateFromField(rec + x.offset, x.fieldWidth, jdn);
+        case Op::DIif:
+            return evalDate(evalLogic(x.a, rec, iifScratch()) ? x.b : x.c, rec, jdn);
         case Op::DAddNum:
         case Op::DSubNum: {
             if (!evalDate(x.a, rec, jdn)) return false;
@@ -314,6 +329,8 @@ bool Program::evalLogic(int32_t n, const uint8_t* rec, std::string& scratch) con
             const auto c = rec[x.offset];
             return c == 'T' || c == 't' || c == 'Y' || c == 'y';
         }
+        case Op::LIif:
+            return evalLogic(evalLogic(x.a, rec, scratch) ? x.b : x.c, rec, scratch);
         case Op::LLit:
             return x.num != 0;
         case Op::LDeleted:

@@ -34,6 +34,7 @@ enum class Op : uint8_t {
     CRight,   // last i1 bytes
     CDtos,
     CStr,  // width i1, decimals i2
+    CIif,
     // numeric results
     NField,
     NLit,
@@ -44,10 +45,12 @@ enum class Op : uint8_t {
     NNeg,
     NVal,
     NDateDiff,
+    NIif,
     // date results
     DField,
     DAddNum,
     DSubNum,
+    DIif,
     // logical results
     LField,
     LLit,
@@ -59,6 +62,7 @@ enum class Op : uint8_t {
     LCmpNum,
     LCmpDate,
     LContains,
+    LIif,
 };
 
 enum class Cmp : uint8_t { Eq, ExactEq, Ne, Lt, Le, Gt, Ge };
@@ -67,9 +71,9 @@ struct Node {
     Op op{};
     VType type{};
     Cmp cmp{};
-    uint16_t width = 0;  // character results: the greatest length the value can have
-    int32_t a = -1, b = -1;
-    int32_t field = -1;  // index into the field list
+    uint16_t width = 0;              // character results: the greatest length the value can have
+    int32_t a = -1, b = -1, c = -1;  // children; IIF(a, b, c)
+    int32_t field = -1;              // index into the field list
     uint32_t offset = 0;
     uint16_t fieldWidth = 0;
     int32_t i1 = 0, i2 = 0;

@@ -156,6 +156,9 @@ TEST(KeyExpr, TypeAndLength) {
         {kMixed, "D - D", KeyType::Numeric, 12, {}},
         {kMixed, "VAL(ID)", KeyType::Numeric, 12, {"ID"}},
         {kMixed, "upper(name)", KeyType::Char, 10, {"NAME"}},
+        {kMixed, "IIF(L, NAME, KOD) + ID", KeyType::Char, 19, {"L", "NAME", "KOD", "ID"}},
+        {kMixed, "IIF(SUM > 0, SUM, -SUM)", KeyType::Numeric, 12, {"SUM", "SUM", "SUM"}},
+        {kMixed, "IIF(DELETED(), D, D + 1)", KeyType::Date, 8, {"D", "D"}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.expr);
@@ -225,6 +228,16 @@ TEST(KeyExpr, KeysOfRecords) {
         {kMixed, "STR(SUM, 5, 2)", {{"SUM", "123.46"}}, "123.5"},  // decimals dropped to fit
         {kMixed, "STR(SUM, 4)", {{"SUM", "123456.00"}}, "****"},
         {kMixed, "STR(SUM, 6, 2)", {}, "  0.00"},
+        {kMixed,
+         "IIF(NAME = 'A', KOD, NAME) + ID",
+         {{"NAME", "AB"}, {"KOD", "K"}, {"ID", "1"}},
+         pad("K  1", 19)},
+        {kMixed,
+         "IIF(NAME = 'B', KOD, NAME) + ID",
+         {{"NAME", "AB"}, {"KOD", "K"}, {"ID", "1"}},
+         pad("AB        1", 19)},
+        {kMixed, "IIF(SUM < 0, -SUM, SUM)", {{"SUM", "-2.50"}}, keys::numericKeyFromText("2.5")},
+        {kMixed, "IIF(L, D, D + 1)", {{"D", "20000101"}, {"L", "F"}}, keys::dateKey(2451546)},
     };
     std::string key;
     for (const auto& r : rows) {
@@ -385,6 +398,8 @@ TEST(Condition, Evaluates) {
         {"L", {{"L", "T"}}, false, true},
         {"L", {{"L", "?"}}, false, false},
         {"L .AND. .NOT. DELETED()", {{"L", "y"}}, true, false},
+        {"IIF(DELETED(), .F., L)", {{"L", "T"}}, false, true},
+        {"IIF(DELETED(), .F., L)", {{"L", "T"}}, true, false},
     };
     const auto fs = layout(kMixed);
     for (const auto& r : rows) {
@@ -448,6 +463,9 @@ TEST(Expressions, RejectedTexts) {
         {"L = L", true, "logical values cannot be compared"},
         {".T. .AND. NAME", true, ".AND."},
         {"NAME $ SUM", true, "'$'"},
+        {"IIF(NAME, 1, 2)", false, "IIF() condition"},
+        {"IIF(L, NAME, 2)", false, "one type"},
+        {"IIF(L, NAME)", false, "3 arguments"},
     };
     const auto fs = layout(kMixed);
     for (const auto& r : rows) {
