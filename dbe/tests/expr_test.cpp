@@ -487,12 +487,12 @@ TEST(Expressions, RejectedTexts) {
 // dbe::Error, and what compiles evaluates to a key of its length on random records.
 TEST(Expressions, RandomGarbageGivesResultOrError) {
     const char* fragments[] = {
-        "NAME",   "ID",   "SUM",       "CNT",   "D",      "L",     "KOD",  "_SKZ",    "MEMO",
-        "(",      ")",    ",",         "+",     "-",      "*",     "/",    "=",       "<>",
-        "#",      "<",    ">=",        "$",     "==",     ".T.",   ".F.",  ".AND.",   ".OR.",
-        ".NOT.",  "!",    "UPPER(",    "TRIM(", "LTRIM(", "DTOS(", "STR(", "SUBSTR(", "LEFT(",
-        "RIGHT(", "VAL(", "DELETED()", "'x'",   "\"",     "[ab]",  "1",    "0",       "2.5",
-        "-3",     "300",  "99999",     ".",     "->",     " ",     "\xff", "\0"};
+        "NAME",   "ID",   "SUM",    "CNT",       "D",      "L",     "KOD",  "_SKZ",    "MEMO",
+        "(",      ")",    ",",      "+",         "-",      "*",     "/",    "=",       "<>",
+        "#",      "<",    ">=",     "$",         "==",     ".T.",   ".F.",  ".AND.",   ".OR.",
+        ".NOT.",  "!",    "UPPER(", "TRIM(",     "LTRIM(", "DTOS(", "STR(", "SUBSTR(", "LEFT(",
+        "RIGHT(", "VAL(", "IIF(",   "DELETED()", "'x'",    "\"",    "[ab]", "1",       "0",
+        "2.5",    "-3",   "300",    "99999",     ".",      "->",    " ",    "\xff",    "\0"};
     const auto fs = layout(kMixed);
     std::mt19937 rng(12345);
     std::string key;
