@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../dbe/src/expr.h"
+#include "expr.h"
 
 using dbe::expr::FieldInfo;
 using dbe::expr::KeyExpr;
