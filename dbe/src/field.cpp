@@ -158,6 +158,17 @@ bool Field::isNull() const {
     }
 }
 
+void Field::asString(std::string& out) const {
+    if (dbfType_ != 'C') {
+        out = asString();
+        return;
+    }
+    const uint8_t* p = data();
+    int n = width_;
+    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == 0)) --n;
+    out.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
+}
+
 std::string Field::asString() const {
     const uint8_t* p = data();
     switch (dbfType_) {
@@ -258,9 +269,12 @@ void Field::putNumber(double v) {
         // decimal fractions (12.345 is stored as 12.34499...).
         const double scale = std::pow(10.0, decimals_);
         const double scaled = v * scale;
-        const double nudge = std::min(std::fabs(scaled) * 8 * DBL_EPSILON, 1e-3);
-        const double r = std::round(scaled + std::copysign(nudge, scaled));
-        n = std::snprintf(buf, sizeof buf, "%.*f", decimals_, r / scale);
+        double r = v;
+        if (std::fabs(scaled) < 0x1p52) {  // beyond that the value holds no fraction to round
+            const double nudge = std::min(std::fabs(scaled) * 8 * DBL_EPSILON, 1e-3);
+            r = std::round(scaled + std::copysign(nudge, scaled)) / scale;
+        }
+        n = std::snprintf(buf, sizeof buf, "%.*f", decimals_, r);
     }
     if (n <= 0 || n >= static_cast<int>(sizeof buf)) fail(code::MaxValue, "the value is too large");
     std::string s(buf, static_cast<size_t>(n));

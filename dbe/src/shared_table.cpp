@@ -83,15 +83,16 @@ void SharedTable::release(bool exclusive) {
 
 uint32_t SharedTable::recordCount() const {
     uint8_t c[4];
-    file_->read(kDbfCountOffset, c, 4);
+    if (const uint8_t* p = file_->view(kDbfCountOffset, 4)) std::memcpy(c, p, 4);
+    else file_->read(kDbfCountOffset, c, 4);
     const uint32_t stored = getU32(c);
-    if (stored == 0) return 0;
+    if (stored <= present_) return stored;  // records known to be in the file
     const uint64_t need = uint64_t(stored) * header_.recordLen;
     // view() takes in what another process appended since we mapped the file.
-    if (file_->view(header_.headerLen, static_cast<size_t>(need))) return stored;
+    if (file_->view(header_.headerLen, static_cast<size_t>(need))) return present_ = stored;
     const uint64_t size = file_->size();
     if (size <= header_.headerLen) return 0;
-    return static_cast<uint32_t>((size - header_.headerLen) / header_.recordLen);
+    return present_ = static_cast<uint32_t>((size - header_.headerLen) / header_.recordLen);
 }
 
 bool SharedTable::readRecord(uint32_t recno, uint8_t* out) const {
@@ -159,6 +160,7 @@ uint32_t SharedTable::appendRecord(const uint8_t* bytes) {
         uint8_t c[4];
         putU32(c, recno);
         file_->write(kDbfCountOffset, c, 4);
+        if (recno > present_) present_ = recno;
         touchHeader();
     } catch (...) {
         broken_ = true;
@@ -180,6 +182,7 @@ void SharedTable::empty() {
     checkWritable();
     for (auto* o : observers_) o->tableEmptying(*this);
     try {
+        present_ = 0;
         file_->truncate(header_.headerLen);
         const uint8_t eof = kDbfEof;
         file_->write(header_.headerLen, &eof, 1);

@@ -104,6 +104,7 @@ private:
     bool dated_ = false;   // last-update date written in this session
     bool broken_ = false;  // a write failed: no further writes
     uint64_t changes_ = 0;
+    mutable uint32_t present_ = 0;  // complete records known to be in the file
     std::vector<RecordObserver*> observers_;
 };
 

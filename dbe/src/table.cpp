@@ -197,12 +197,17 @@ void Table::bindFields() {
             fields_.push_back(f.get());
         }
     }
-    for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->fieldNo_ = static_cast<int>(i);
+    hasCalcFields_ = false;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        fields_[i]->fieldNo_ = static_cast<int>(i);
+        hasCalcFields_ = hasCalcFields_ || fields_[i]->calculated_;
+    }
 }
 
 void Table::unbindFields() {
     for (Field* f : fields_) f->fieldNo_ = -1;
     fields_.clear();
+    hasCalcFields_ = false;
     dynamic_.clear();
 }
 
@@ -295,6 +300,7 @@ void Table::setNoRecord() {
 }
 
 void Table::computeCalcFields() {
+    if (!hasCalcFields_) return;
     bool any = false;
     for (Field* f : fields_)
         if (f->calculated_) {

@@ -139,7 +139,7 @@ TEST(TableCursor, EndAndStartStates) {
         SCOPED_TRACE(r.moves + " on " + std::to_string(r.records));
         dbetest::ScratchDir dir;
         std::vector<std::string> n;
-        for (int i = 1; i <= r.records; ++i) n.push_back("r" + std::to_string(i));
+        for (int i = 1; i <= r.records; ++i) n.push_back(std::to_string(i));
         makeList(dir.file("t.dbf"), n);
         Table t;
         t.setTableName(dir.file("t.dbf"));

@@ -67,6 +67,8 @@ public:
 
     bool isNull() const;
     std::string asString() const;
+    // The same into a caller's string (reuses its storage when reading many records).
+    void asString(std::string& out) const;
     double asFloat() const;
     int32_t asInteger() const;
     Date asDate() const;

@@ -189,6 +189,7 @@ private:
     CalcHandler calcHandler_;
     bool autoCalc_ = true;
     bool inCalc_ = false;
+    bool hasCalcFields_ = false;
 
     std::shared_ptr<SharedTable> shared_;
     std::unique_ptr<RecordOrder> order_;
