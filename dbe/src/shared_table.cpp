@@ -1,0 +1,236 @@
+#include "shared_table.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "dbe/error.h"
+
+namespace dbe {
+namespace {
+
+std::mutex gRegistryMutex;
+std::map<std::string, std::weak_ptr<SharedTable>>& registry() {
+    static std::map<std::string, std::weak_ptr<SharedTable>> r;
+    return r;
+}
+
+}  // namespace
+
+std::string SharedTable::realPath(const std::string& path) {
+    char buf[PATH_MAX];
+    if (::realpath(path.c_str(), buf)) return buf;
+    return path;
+}
+
+bool SharedTable::isOpenInProcess(const std::string& path) {
+    std::lock_guard lock(gRegistryMutex);
+    auto it = registry().find(realPath(path));
+    if (it == registry().end()) return false;
+    auto sp = it->second.lock();
+    return sp && sp->users_ > 0;
+}
+
+std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool exclusive) {
+    const std::string real = realPath(path);
+    std::lock_guard lock(gRegistryMutex);
+    auto& reg = registry();
+    if (auto it = reg.find(real); it != reg.end()) {
+        if (auto sp = it->second.lock(); sp && sp->users_ > 0) {
+            if (exclusive)
+                throw Error(code::NeedExclusiveAccess, {"Table: " + path, "the table is open in this program"});
+            if (sp->exclusive_)
+                throw Error(code::TableLocked, {"Table: " + path, "the table is open for exclusive use in this program"});
+            ++sp->users_;
+            return sp;
+        }
+    }
+    // Read-write when the file allows it; a Table opened read-only never writes either way.
+    std::unique_ptr<File> file;
+    bool writable = true;
+    try {
+        file = fileSystem().open(path, OpenMode::ReadWrite);
+    } catch (const Error& e) {
+        if (e.code() != code::FileNoAccess) throw;
+        file = fileSystem().open(path, OpenMode::ReadOnly);
+        writable = false;
+    }
+    if (!file->tryLock(exclusive ? LockMode::Exclusive : LockMode::Shared)) {
+        if (exclusive)
+            throw Error(code::NeedExclusiveAccess, {"Table: " + path, "the table is in use by another program"});
+        throw Error(code::TableLocked, {"Table: " + path, "the table is open for exclusive use by another program"});
+    }
+    DbfHeader header = readDbfHeader(*file, path);
+    std::shared_ptr<SharedTable> sp(new SharedTable(path, std::move(file), writable, std::move(header)));
+    sp->users_ = 1;
+    sp->exclusive_ = exclusive;
+    reg[real] = sp;
+    return sp;
+}
+
+SharedTable::SharedTable(std::string path, std::unique_ptr<File> file, bool writable, DbfHeader header)
+    : path_(std::move(path)), file_(std::move(file)), writable_(writable), header_(std::move(header)) {}
+
+SharedTable::~SharedTable() = default;
+
+void SharedTable::release(bool exclusive) {
+    std::lock_guard lock(gRegistryMutex);
+    if (users_ > 0) --users_;
+    if (exclusive) exclusive_ = false;
+}
+
+uint32_t SharedTable::recordCount() const {
+    uint8_t c[4];
+    if (const uint8_t* p = file_->view(kDbfCountOffset, 4)) std::memcpy(c, p, 4);
+    else file_->read(kDbfCountOffset, c, 4);
+    const uint32_t stored = getU32(c);
+    if (stored <= present_) return stored;  // records known to be in the file
+    const uint64_t need = uint64_t(stored) * header_.recordLen;
+    // view() takes in what another process appended since we mapped the file.
+    if (file_->view(header_.headerLen, static_cast<size_t>(need))) return present_ = stored;
+    const uint64_t size = file_->size();
+    if (size <= header_.headerLen) return 0;
+    return present_ = static_cast<uint32_t>((size - header_.headerLen) / header_.recordLen);
+}
+
+bool SharedTable::readRecord(uint32_t recno, uint8_t* out) const {
+    if (recno == 0 || recno > recordCount()) return false;
+    const uint8_t* p = file_->view(recordOffset(recno), header_.recordLen);
+    if (p) std::memcpy(out, p, header_.recordLen);
+    else file_->read(recordOffset(recno), out, header_.recordLen);
+    return true;
+}
+
+bool SharedTable::isDeleted(uint32_t recno) const {
+    const uint8_t* p = file_->view(recordOffset(recno), 1);
+    uint8_t b = kActiveMark;
+    if (p) b = *p;
+    else file_->read(recordOffset(recno), &b, 1);
+    return b == kDeletedMark;
+}
+
+void SharedTable::checkWritable() const {
+    if (!writable_) throw Error(code::ReadOnlyTable, {"Table: " + path_, "the file is read-only"});
+    if (broken_) throw Error(code::WriteError, {"Table: " + path_, "an earlier write to the table failed"});
+}
+
+void SharedTable::touchHeader() {
+    if (dated_) return;
+    int y, m, d;
+    Date::today().ymd(y, m, d);
+    const uint8_t date[3] = {static_cast<uint8_t>(y - 1900), static_cast<uint8_t>(m), static_cast<uint8_t>(d)};
+    file_->write(1, date, 3);
+    dated_ = true;
+}
+
+void SharedTable::writeRecord(uint32_t recno, const uint8_t* bytes) {
+    checkWritable();
+    if (recno == 0 || recno > recordCount())
+        throw Error(code::RecordNotFound, {"Table: " + path_, "record " + std::to_string(recno)});
+    if (!observers_.empty()) {
+        std::vector<uint8_t> before(header_.recordLen);
+        readRecord(recno, before.data());
+        for (auto* o : observers_) o->recordChanging(*this, recno, before.data(), bytes);
+    }
+    try {
+        file_->write(recordOffset(recno), bytes, header_.recordLen);
+        touchHeader();
+    } catch (...) {
+        broken_ = true;
+        throw;
+    }
+    ++changes_;
+}
+
+uint32_t SharedTable::appendRecord(const uint8_t* bytes) {
+    checkWritable();
+    const uint32_t count = recordCount();
+    if (count == UINT32_MAX) throw Error(code::DbLimit, {"Table: " + path_, "record count limit"});
+    const uint32_t recno = count + 1;
+    for (auto* o : observers_) o->recordChanging(*this, recno, nullptr, bytes);
+    try {
+        // Record bytes, then the end mark, then the count: a reader never sees a count that
+        // covers bytes not yet there.
+        const uint64_t off = recordOffset(recno);
+        file_->write(off, bytes, header_.recordLen);
+        const uint8_t eof = kDbfEof;
+        file_->write(off + header_.recordLen, &eof, 1);
+        uint8_t c[4];
+        putU32(c, recno);
+        file_->write(kDbfCountOffset, c, 4);
+        if (recno > present_) present_ = recno;
+        touchHeader();
+    } catch (...) {
+        broken_ = true;
+        throw;
+    }
+    ++changes_;
+    return recno;
+}
+
+void SharedTable::setDeleted(uint32_t recno, bool deleted) {
+    std::vector<uint8_t> rec(header_.recordLen);
+    if (!readRecord(recno, rec.data()))
+        throw Error(code::RecordNotFound, {"Table: " + path_, "record " + std::to_string(recno)});
+    rec[0] = deleted ? kDeletedMark : kActiveMark;
+    writeRecord(recno, rec.data());
+}
+
+void SharedTable::empty() {
+    checkWritable();
+    for (auto* o : observers_) o->tableEmptying(*this);
+    try {
+        present_ = 0;
+        file_->truncate(header_.headerLen);
+        const uint8_t eof = kDbfEof;
+        file_->write(header_.headerLen, &eof, 1);
+        uint8_t c[4];
+        putU32(c, 0);
+        file_->write(kDbfCountOffset, c, 4);
+        touchHeader();
+        file_->sync();
+    } catch (...) {
+        broken_ = true;
+        throw;
+    }
+    ++changes_;
+}
+
+uint8_t SharedTable::mdxFlag() const {
+    uint8_t b = 0;
+    file_->read(kDbfMdxFlagOffset, &b, 1);
+    return b;
+}
+
+void SharedTable::setMdxFlag(uint8_t value) {
+    checkWritable();
+    file_->write(kDbfMdxFlagOffset, &value, 1);
+    header_.mdxFlag = value;
+    ++changes_;
+}
+
+bool SharedTable::upgradeLock() {
+    if (exclusive_) return true;
+    return file_->tryLock(LockMode::Exclusive);
+}
+
+void SharedTable::downgradeLock() {
+    if (exclusive_) return;
+    // flock converts in place; should another process slip in between, we stay unlocked
+    // rather than fail an operation that has already succeeded.
+    (void)file_->tryLock(LockMode::Shared);
+}
+
+void SharedTable::addObserver(RecordObserver* o) { observers_.push_back(o); }
+
+void SharedTable::removeObserver(RecordObserver* o) {
+    for (auto it = observers_.begin(); it != observers_.end(); ++it)
+        if (*it == o) {
+            observers_.erase(it);
+            return;
+        }
+}
+
+}  // namespace dbe

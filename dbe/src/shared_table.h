@@ -1,0 +1,111 @@
+// The per-process state of one open .dbf file, shared by every Table object on it.
+//
+// Lock protocol (tables of this engine, between processes and within one):
+//  - Each process opens a table file once, however many Table objects use it; the shared
+//    state is found by the file's real path. It holds the one open File and an flock on it:
+//    LOCK_SH while the table is open shared, LOCK_EX while it is open exclusively. Locks are
+//    only tried, never waited for.
+//  - Exclusive open: refused with NeedExclusiveAccess when this process already has the file
+//    open (any Table) or when another process holds any lock on it.
+//  - Shared open: refused with TableLocked when a Table of this process holds the file
+//    exclusively or another process holds LOCK_EX.
+//  - Emptying an open table needs this Table to be the only user in the process and the lock
+//    to be upgraded to LOCK_EX for the time of the operation (NeedExclusiveAccess otherwise).
+//  - Writes in shared mode take no further lock: records are written in place through the
+//    shared mapping, an append writes the record, then the end-of-file byte, then the new count,
+//    so that a reader in any process never sees a count that covers bytes not yet written.
+//
+// Every change of a record goes through writeRecord()/appendRecord() here. Observers (index
+// maintenance, transaction undo) are told before the bytes are written and may refuse the
+// change by throwing, in which case nothing is written.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbe/file.h"
+#include "dbf_header.h"
+
+namespace dbe {
+
+class SharedTable;
+
+class RecordObserver {
+public:
+    virtual ~RecordObserver() = default;
+    // before == nullptr for an append (recno is then the new record's number).
+    virtual void recordChanging(SharedTable& table, uint32_t recno, const uint8_t* before, const uint8_t* after) = 0;
+    virtual void tableEmptying(SharedTable& table) = 0;
+};
+
+class SharedTable {
+public:
+    // Opens (or joins) the shared state of a table file. path: an existing file.
+    static std::shared_ptr<SharedTable> acquire(const std::string& path, bool exclusive);
+    // Whether this process has the file (its real path) open through any Table.
+    static bool isOpenInProcess(const std::string& path);
+    static std::string realPath(const std::string& path);
+
+    SharedTable(const SharedTable&) = delete;
+    SharedTable& operator=(const SharedTable&) = delete;
+    ~SharedTable();
+
+    // A Table that joined through acquire() leaves through release().
+    void release(bool exclusive);
+
+    const std::string& path() const { return path_; }
+    const DbfHeader& header() const { return header_; }
+    const std::vector<DbfField>& fields() const { return header_.fields; }
+    uint16_t recordLen() const { return header_.recordLen; }
+    bool writable() const { return writable_; }
+    int users() const { return users_; }
+    bool heldExclusive() const { return exclusive_; }
+    // Bumped on every change made through this state (orders re-seek when it moved).
+    uint64_t changeCount() const { return changes_; }
+
+    // Records present: the header's count, but never more than the complete records the file
+    // holds (a file cut short is read as far as it goes; the next append continues after the
+    // last complete record and corrects the count).
+    uint32_t recordCount() const;
+    bool readRecord(uint32_t recno, uint8_t* out) const;  // false beyond recordCount()
+    bool isDeleted(uint32_t recno) const;
+
+    void writeRecord(uint32_t recno, const uint8_t* bytes);
+    uint32_t appendRecord(const uint8_t* bytes);
+    void setDeleted(uint32_t recno, bool deleted);
+    // Removes every record; the header (fields, flags) stays. Caller checked exclusivity.
+    void empty();
+    uint8_t mdxFlag() const;
+    void setMdxFlag(uint8_t value);
+
+    // For emptying an open shared table: LOCK_EX for the time of the operation.
+    bool upgradeLock();
+    void downgradeLock();
+
+    void addObserver(RecordObserver* o);
+    void removeObserver(RecordObserver* o);
+
+private:
+    SharedTable(std::string path, std::unique_ptr<File> file, bool writable, DbfHeader header);
+    void checkWritable() const;
+    void touchHeader();
+    uint64_t recordOffset(uint32_t recno) const {
+        return header_.headerLen + uint64_t(recno - 1) * header_.recordLen;
+    }
+
+    std::string path_;
+    std::unique_ptr<File> file_;
+    bool writable_;
+    DbfHeader header_;
+    int users_ = 0;
+    bool exclusive_ = false;
+    bool dated_ = false;   // last-update date written in this session
+    bool broken_ = false;  // a write failed: no further writes
+    uint64_t changes_ = 0;
+    mutable uint32_t present_ = 0;  // complete records known to be in the file
+    std::vector<RecordObserver*> observers_;
+};
+
+}  // namespace dbe
