@@ -176,6 +176,7 @@ private:
     std::vector<Tag> tags_;
     uint64_t changes_ = 0;
     uint64_t tagGeneration_ = 0;
+    int64_t dateMinute_ = -1;
     mutable std::vector<uint8_t> scratch_;
 };
 

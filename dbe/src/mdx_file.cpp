@@ -193,7 +193,10 @@ void MdxFile::writeFileHeader() {
     uint8_t h[48];
     file_->read(0, h, sizeof h);
     header_.tagCount = static_cast<uint16_t>(tags_.size());
-    layout::writeHeaderFields(h, header_, true);
+    // The last-update date: looked up once a minute, not on every key.
+    const int64_t minute = static_cast<int64_t>(std::time(nullptr) / 60);
+    layout::writeHeaderFields(h, header_, minute != dateMinute_);
+    dateMinute_ = minute;
     file_->write(0, h, sizeof h);
 }
 
