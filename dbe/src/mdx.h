@@ -1,0 +1,220 @@
+// dBase IV production index files (.mdx): up to 47 tags, each a B-tree of (key, record number)
+// entries. MdxFile reads the files of other dBase software and writes files they read: block
+// size 1024, the byte values of the CodeBase-style writers where a field's meaning is unknown.
+//
+// Keys are given and returned as raw key bytes of the tag's key length (see dbe/keys.h for the
+// encodings). Entries are kept in (key, record number) order, keys reversed for descending
+// tags. Foreign files may hold equal keys in another record order; reading copes with that.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbe/keys.h"
+#include "mdx_layout.h"
+#include "mdx_node.h"
+
+namespace dbe {
+class File;
+}
+
+namespace dbe::mdx {
+
+struct TagInfo {
+    std::string name;           // at most 10 characters; stored in upper case
+    std::string expression;     // the key expression as typed, at most 220 characters
+    std::string forExpression;  // empty: no FOR condition
+    keys::KeyType type = keys::KeyType::Char;
+    uint16_t keyLength = 0;     // C: 1..100, N: 12, D: 8
+    bool unique = false;        // only the first record of a key is indexed
+    bool descending = false;
+};
+
+struct Entry {
+    std::string key;  // keyLength bytes; shorter character keys are padded with blanks
+    uint32_t recno = 0;  // 1-based
+};
+
+struct TagBuild {
+    TagInfo info;
+    std::vector<Entry> entries;
+};
+
+// True when expr is a bare field name (what dBase marks in the table's field descriptor).
+bool isSingleFieldExpression(std::string_view expr);
+
+class Cursor;
+
+// Path from the root to a leaf position, the state of every tree walk.
+inline constexpr int kMaxDepth = 24;
+struct TreePath {
+    struct Level {
+        uint32_t page = 0;
+        uint32_t pos = 0;  // branch: child index 0..n; leaf: entry index
+    };
+    Level level[kMaxDepth];
+    int depth = 0;  // 0 = no position
+};
+
+class MdxFile {
+public:
+    // Opens and validates an existing file (header, tag table, tag headers and every node of
+    // every tag: pointers inside the file, counts within capacity, no node reached twice).
+    // Throws Error(IndexCorrupt) naming the path for a file no writer produces.
+    static std::unique_ptr<MdxFile> open(const std::string& path, bool writable);
+    // A new production index without tags (replaces an existing file).
+    static std::unique_ptr<MdxFile> create(const std::string& path, const std::string& tableName);
+    // A complete new file with the given tags, laid out as a reindex lays it out: tag headers
+    // first, then each tag's nodes bottom-up. Entries need not be sorted.
+    static std::unique_ptr<MdxFile> build(const std::string& path, const std::string& tableName,
+                                          std::vector<TagBuild> tags);
+    ~MdxFile();
+    MdxFile(const MdxFile&) = delete;
+    MdxFile& operator=(const MdxFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    bool writable() const { return writable_; }
+    const std::string& tableName() const { return tableName_; }
+
+    size_t tagCount() const { return tags_.size(); }
+    const TagInfo& tag(size_t i) const { return tags_.at(i).info; }
+    int findTag(std::string_view name) const;  // letter case ignored; -1 when absent
+
+    // Adds a tag built in bulk from entries (in any order). IndexExists for a name in use,
+    // InvalidParam for a definition the format cannot hold, DbLimit beyond 47 tags.
+    void addTag(const TagInfo& info, std::vector<Entry> entries);
+    // Frees the tag's blocks and closes the gap in the tag table. NoSuchIndex when absent.
+    void deleteTag(std::string_view name);
+    // Regenerates every tag from scratch (entriesPerTag[i] for tag i) into a fresh file that
+    // replaces this one only when complete (written beside it as path + ".tmp").
+    void rebuildAll(std::vector<std::vector<Entry>> entriesPerTag);
+
+    // Incremental maintenance. insert on a unique tag ignores a key already present; remove
+    // returns false when the entry is not in the tag.
+    void insert(size_t tag, std::string_view key, uint32_t recno);
+    bool remove(size_t tag, std::string_view key, uint32_t recno);
+
+    void flush();
+
+    // Grows with every change to any tag; a cursor re-seeks its entry when it moved.
+    uint64_t changeCount() const { return changes_; }
+    // Grows when tags are added or deleted (tag numbers may have moved).
+    uint64_t tagGeneration() const { return tagGeneration_; }
+
+    Cursor cursor(size_t tag) const;
+
+    // Walks the tag and returns its entries in order (tests, checks, rebuild comparisons).
+    std::vector<Entry> entries(size_t tag) const;
+
+private:
+    friend class Cursor;
+    struct Tag {
+        TagInfo info;
+        layout::TagRecord rec;
+        KeyOrder order;
+    };
+    // What to look for: the first entry at or after (key over len bytes, recno). A partial
+    // key (len < key length) with recno > 0 means "after every entry with that prefix".
+    struct Probe {
+        const uint8_t* key;
+        size_t len;
+        uint32_t recno;
+    };
+
+    MdxFile() = default;
+    static std::unique_ptr<MdxFile> attach(std::unique_ptr<File> file, const std::string& path,
+                                           bool writable);
+    void validateTree(const Tag& t, std::vector<uint8_t>& seen) const;
+
+    // Block access; every page is checked against the file before use.
+    bool pageOk(uint32_t page) const;
+    const uint8_t* block(uint32_t page, std::vector<uint8_t>& scratch) const;
+    NodeView node(const Tag& t, uint32_t page, std::vector<uint8_t>& scratch) const;
+    void writeBlock(uint32_t page, const uint8_t* data);
+    uint32_t allocBlock();
+    void freeBlock(uint32_t page);
+    void writeFileHeader();
+    void writeTagTable();
+    void writeTagHeader(const Tag& t);
+    void touchTag(Tag& t, bool hasKeys);
+    [[noreturn]] void corrupt(const std::string& what) const;
+    void requireWritable() const;
+
+    // Searching and walking (mdx_search.cpp).
+    int compareToProbe(const Tag& t, const uint8_t* key, uint32_t recno, const Probe& p) const;
+    uint32_t lastRecnoUnder(const Tag& t, uint32_t page) const;
+    void descend(const Tag& t, const Probe& p, TreePath& path, std::vector<uint8_t>& scratch) const;
+    bool descendEdge(const Tag& t, TreePath& path, int from, bool last, std::vector<uint8_t>& scratch) const;
+    bool climbNext(const Tag& t, TreePath& path, std::vector<uint8_t>& scratch) const;
+    bool climbPrev(const Tag& t, TreePath& path, std::vector<uint8_t>& scratch) const;
+    bool stepNext(const Tag& t, TreePath& path, std::vector<uint8_t>& scratch) const;
+    bool stepPrev(const Tag& t, TreePath& path, std::vector<uint8_t>& scratch) const;
+    // Moves a leaf position past the end of its leaf onto the next entry; false at the end.
+    bool settle(const Tag& t, TreePath& path, std::vector<uint8_t>& scratch) const;
+    bool findExact(const Tag& t, const uint8_t* key, uint32_t recno, TreePath& path) const;
+
+    // Tree changes (mdx_tree.cpp).
+    void insertAt(Tag& t, TreePath& path, const uint8_t* key, uint32_t recno);
+    void removeAt(Tag& t, TreePath& path);
+    void freeTree(const Tag& t, uint32_t root);
+
+    // Bulk building (mdx_build.cpp): sorts entries and writes the tree, returns its root.
+    uint32_t buildTree(Tag& t, std::vector<Entry>& entries);
+    static std::string checkedKey(const Tag& t, std::string_view key, const std::string& path);
+    static Tag makeTag(const TagInfo& info, size_t blockBytes);
+
+    std::unique_ptr<File> file_;
+    std::string path_;
+    std::string tableName_;
+    bool writable_ = false;
+    bool broken_ = false;  // a change failed half-way: no further changes
+    layout::FileHeader header_;
+    uint32_t blockBytes_ = 1024;
+    std::vector<Tag> tags_;
+    uint64_t changes_ = 0;
+    uint64_t tagGeneration_ = 0;
+    int64_t dateMinute_ = -1;
+    mutable std::vector<uint8_t> scratch_;
+};
+
+// Walks one tag in index order. Holds no pointers into the file between calls, so it stays
+// usable while the index changes: after a change it finds its entry again by (key, recno)
+// (or the entry after it, when its own was removed) before it moves.
+class Cursor {
+public:
+    Cursor(const MdxFile& file, size_t tag);
+
+    bool seekFirst();
+    bool seekLast();
+    // First entry at or after (key, recno) in index order, comparing the first compareLen
+    // bytes of character keys (the whole key for numeric and date tags). With a partial key,
+    // recno 0 finds the first entry with that prefix and any other recno the first after them.
+    bool seek(std::string_view key, size_t compareLen, uint32_t recno = 0);
+    bool next();
+    bool prev();
+
+    bool valid() const { return valid_; }
+    std::string_view key() const { return key_; }
+    uint32_t recno() const { return recno_; }
+    size_t tag() const { return tag_; }
+
+private:
+    bool load();  // copies key and recno of the current leaf position
+    bool resync();
+    const MdxFile::Tag* tagState() const;
+
+    const MdxFile* file_;
+    size_t tag_;
+    TreePath path_;
+    bool valid_ = false;
+    std::string key_;
+    uint32_t recno_ = 0;
+    uint64_t seenChanges_ = 0;
+    uint64_t seenGeneration_ = 0;
+    std::vector<uint8_t> scratch_;
+};
+
+}  // namespace dbe::mdx
