@@ -19,10 +19,20 @@ Form::~Form() {
     if (keyPreview_) qApp->removeEventFilter(this);
 }
 
-QRect Form::bounds() const { return QRect(pos(), frameGeometry().size()); }
+// The frame's margins as the window system reports them for this window (none on some
+// platforms until the window is mapped).
+static QSize frameExtra(const QWidget* w) {
+    const QWindow* h = w->windowHandle();
+    if (!h) return QSize(0, 0);
+    const QMargins m = h->frameMargins();
+    return QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+QRect Form::bounds() const { return QRect(pos(), size() + frameExtra(this)); }
 
 void Form::setBounds(const QRect& outer) {
-    const QSize frame = frameGeometry().size() - geometry().size();
+    if (!windowHandle()) create();
+    const QSize frame = frameExtra(this);
     if (minimumSize() == maximumSize()) {  // fixed size: only the position moves
         move(outer.topLeft());
         return;

@@ -6,12 +6,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace guitest {
 
@@ -52,6 +57,14 @@ inline void saveShot(QWidget* w, const QString& name) {
     const QString dir = QStringLiteral(DK_BIN_DIR "/../shots");
     QDir().mkpath(dir);
     EXPECT_TRUE(w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+// Points the per-user runtime folder (and so the window-title registry) at a folder of this
+// test process, so that tests running side by side never see each other's titles.
+inline QString usePrivateRuntimeDir() {
+    static QTemporaryDir dir;  // mode 0700
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    return dir.path();
 }
 
 // The test binary started again as a process that holds the given titles in the registry
