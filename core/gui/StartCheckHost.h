@@ -1,0 +1,26 @@
+// What the startup integrity check needs of the window it runs behind: the message line,
+// one round of the message loop, and the waits that keep the window alive.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace gorn {
+
+class StartCheckHost {
+public:
+    virtual ~StartCheckHost() = default;
+    virtual void setMessage(const QString& text) = 0;
+    virtual void processMessages() = 0;
+    virtual void delay(int ms) = 0;
+};
+
+// The check itself (steps after the splash window is up: the waits, the message line, the
+// passes over the tables and index files, the settings record); raises on failure.
+using StartCheckProc = std::function<void(StartCheckHost& host)>;
+
+// The waits and message texts of the check around its passes; what runs while the data
+// layer is not linked into the program.
+void SplashOnlyStartCheck(StartCheckHost& host);
+
+}  // namespace gorn

@@ -1,0 +1,132 @@
+// The notice and question dialogs: label and button layout, the 70-character cut, Enter, Esc
+// and the close box.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "../../ui/gui_tests/gui_test_util.h"
+#include "Ahtdlg.h"
+#include "Questdlg.h"
+
+using guitest::answerNextModal;
+using namespace gorn;
+
+namespace {
+
+const QString k71 = QString(60, QChar(u'Я')) + QStringLiteral("0123456789X");  // 71 characters
+
+struct NoticeCase {
+    const char* name;
+    QString line1, line2;
+    bool show1;
+    int top1;
+    bool show2;
+    int top2;
+};
+
+}  // namespace
+
+TEST(ShowAhtung, PlacesTheLinesByWhichAreEmpty) {
+    const NoticeCase cases[] = {
+        {"two lines", "Первая строка", "Вторая строка", true, 11, true, 36},
+        {"first empty", "", "Вторая строка", false, 11, true, 30},
+        {"second empty", "Первая строка", "", true, 30, false, 36},
+        {"both empty", "", "", false, 30, false, 30},
+        {"blanks are shown", " ", "  ", true, 11, true, 36},
+        {"cut to 70", k71, k71, true, 11, true, 36},
+    };
+    for (const NoticeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        answerNextModal([&](QWidget* m) {
+            auto* d = qobject_cast<TfmAhtung*>(m);
+            ASSERT_TRUE(d);
+            EXPECT_EQ(d->windowTitle(), "К Вашему сведению ...");
+            EXPECT_EQ(d->size(), QSize(374, 120));
+            EXPECT_EQ(d->lbMes1->isVisible(), c.show1);
+            EXPECT_EQ(d->lbMes2->isVisible(), c.show2);
+            EXPECT_EQ(d->lbMes1->y(), c.top1);
+            EXPECT_EQ(d->lbMes2->y(), c.top2);
+            EXPECT_EQ(d->lbMes1->text(), c.line1.left(70));
+            EXPECT_EQ(d->lbMes2->text(), c.line2.left(70));
+            EXPECT_EQ(d->OKBtn->geometry(), QRect(127, 90, 120, 27));
+            EXPECT_EQ(d->OKBtn->text(), "&Продолжить");
+            EXPECT_EQ(d->focusWidget(), d->OKBtn);
+            if (QString(c.name) == "two lines") guitest::saveShot(d, "TfmAhtung");
+            QTest::keyClick(d->OKBtn, Qt::Key_Return);
+        });
+        EXPECT_TRUE(ShowAhtung(c.line1, c.line2));
+    }
+}
+
+TEST(ShowAhtung, EscDoesNothingAndTheCloseBoxGivesFalse) {
+    answerNextModal([](QWidget* m) {
+        QTest::keyClick(m, Qt::Key_Escape);
+        EXPECT_TRUE(m->isVisible());
+        m->close();
+    });
+    EXPECT_FALSE(ShowAhtung("a", "b"));
+}
+
+namespace {
+
+struct QuestionCase {
+    const char* name;
+    bool third;
+    std::function<void(TfmQueston*)> answer;
+    int result;
+};
+
+}  // namespace
+
+TEST(AskQuestion, ButtonLayoutAndAnswers) {
+    const QuestionCase cases[] = {
+        {"Да", false, [](TfmQueston* d) { QTest::mouseClick(d->OKBtn, Qt::LeftButton); }, 1},
+        {"Нет", false, [](TfmQueston* d) { QTest::mouseClick(d->CancelBtn, Qt::LeftButton); }, 2},
+        {"Отмена", true, [](TfmQueston* d) { QTest::mouseClick(d->bbnCanc, Qt::LeftButton); }, 4},
+        {"Enter: the focused Да", false, [](TfmQueston* d) { QTest::keyClick(d, Qt::Key_Return); }, 1},
+        {"Esc with Отмена", true, [](TfmQueston* d) { QTest::keyClick(d, Qt::Key_Escape); }, 4},
+        {"Esc without it does nothing",
+         false,
+         [](TfmQueston* d) {
+             QTest::keyClick(d, Qt::Key_Escape);
+             EXPECT_TRUE(d->isVisible());
+             QTest::mouseClick(d->CancelBtn, Qt::LeftButton);
+         },
+         2},
+        {"close box", true, [](TfmQueston* d) { d->close(); }, 2},
+    };
+    for (const QuestionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        answerNextModal([&](QWidget* m) {
+            auto* d = qobject_cast<TfmQueston*>(m);
+            ASSERT_TRUE(d);
+            EXPECT_EQ(d->windowTitle(), "Скажите пожалуйста ...");
+            EXPECT_EQ(d->size(), QSize(399, 130));
+            EXPECT_EQ(d->lbMes1->text(), k71.left(70));
+            EXPECT_EQ(d->lbMes2->text(), "вторая");
+            EXPECT_EQ(d->lbQuest->text(), "");  // an empty question keeps its empty row
+            EXPECT_EQ(d->lbQuest->geometry(), QRect(30, 61, 362, 19));
+            const int lefts[3] = {c.third ? 51 : 67, c.third ? 150 : 236, 252};
+            const QPushButton* buttons[3] = {d->OKBtn, d->CancelBtn, d->bbnCanc};
+            const int widths[3] = {80, 82, 89};
+            const char* captions[3] = {"&Да", "&Нет", "&Отмена"};
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(buttons[i]->text(), captions[i]);
+                EXPECT_EQ(buttons[i]->geometry().size(), QSize(widths[i], 28));
+                EXPECT_EQ(buttons[i]->y(), 99);
+                if (i < 2 || c.third) {
+                    EXPECT_EQ(buttons[i]->x(), lefts[i]) << i;
+                }
+            }
+            EXPECT_EQ(d->bbnCanc->isVisible(), c.third);
+            EXPECT_EQ(d->focusWidget(), d->OKBtn);
+            if (c.result == 4 && c.third && QString(c.name) == "Отмена")
+                guitest::saveShot(d, "TfmQueston-3");
+            if (QString(c.name) == "Да") guitest::saveShot(d, "TfmQueston");
+            c.answer(d);
+        });
+        EXPECT_EQ(AskQuestion(k71, "вторая", "", c.third), c.result);
+    }
+}

@@ -1,0 +1,183 @@
+#include "form.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QWindow>
+
+#include "error_box.h"
+
+namespace ui {
+
+Form::Form(QWidget* owner, Qt::WindowFlags flags) : QWidget(owner, flags | Qt::Window) {}
+
+Form::~Form() {
+    if (loop_) loop_->exit();
+    if (keyPreview_) qApp->removeEventFilter(this);
+}
+
+// The frame's margins as the window system reports them for this window (none on some
+// platforms until the window is mapped).
+static QSize frameExtra(const QWidget* w) {
+    const QWindow* h = w->windowHandle();
+    if (!h) return QSize(0, 0);
+    const QMargins m = h->frameMargins();
+    return QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+QRect Form::bounds() const { return QRect(pos(), size() + frameExtra(this)); }
+
+void Form::setBounds(const QRect& outer) {
+    if (!windowHandle()) create();
+    const QSize frame = frameExtra(this);
+    if (minimumSize() == maximumSize()) {  // fixed size: only the position moves
+        move(outer.topLeft());
+        return;
+    }
+    resize(outer.size() - frame);
+    move(outer.topLeft());
+}
+
+void Form::setDesignBounds(int left, int top, int width, int height) {
+    setBounds(QRect(left, top, width, height));
+}
+
+void Form::setFixedDialog(int clientWidth, int clientHeight) {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(clientWidth, clientHeight);
+    centred_ = true;
+}
+
+WindowKind Form::windowKind() const {
+    const Qt::WindowStates s = windowState();
+    if (s & Qt::WindowMinimized) return WindowKind::Minimized;
+    if (s & (Qt::WindowMaximized | Qt::WindowFullScreen)) return WindowKind::Maximized;
+    return WindowKind::Normal;
+}
+
+void Form::setWindowKind(WindowKind kind) {
+    switch (kind) {
+        case WindowKind::Normal: setWindowState(Qt::WindowNoState); break;
+        case WindowKind::Minimized: setWindowState(Qt::WindowMinimized); break;
+        case WindowKind::Maximized: setWindowState(Qt::WindowMaximized); break;
+    }
+}
+
+int Form::showModal() {
+    if (loop_) return mrNone;
+    modalResult_ = mrNone;
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    loop_ = &loop;
+    show();  // the show handler may already close the window
+    if (isVisible()) loop.exec(QEventLoop::DialogExec);
+    loop_ = nullptr;
+    if (isVisible()) hide();
+    setWindowModality(Qt::NonModal);
+    return modalResult_;
+}
+
+void Form::setModalResult(int result) {
+    modalResult_ = result;
+    if (loop_ && result != mrNone) close();
+}
+
+void Form::showNonModal() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != this && modal->windowHandle()) {
+        create();
+        if (windowHandle()) windowHandle()->setTransientParent(modal->windowHandle());
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void Form::setButtonResult(QAbstractButton* b, int result) {
+    connect(b, &QAbstractButton::clicked, this, [this, result] { setModalResult(result); });
+}
+
+void Form::setKeyPreview(bool on) {
+    if (on == keyPreview_) return;
+    keyPreview_ = on;
+    if (on)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+void Form::showEvent(QShowEvent* e) {
+    if (!e->spontaneous()) {
+        if (centred_) {
+            if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+                const QSize outer = frameGeometry().size();
+                move(s->availableGeometry().center() - QPoint(outer.width() / 2, outer.height() / 2));
+            }
+        }
+        guarded([this] { formShow(); });
+    }
+    QWidget::showEvent(e);
+}
+
+void Form::hideEvent(QHideEvent* e) {
+    if (!e->spontaneous()) guarded([this] { formHide(); });
+    QWidget::hideEvent(e);
+}
+
+void Form::closeEvent(QCloseEvent* e) {
+    bool may = false;
+    guarded([&] { may = closeQuery(); });
+    CloseAction action = loop_ ? CloseAction::Hide : closeAction_;
+    if (may) {
+        if (loop_ && modalResult_ == mrNone) modalResult_ = mrCancel;
+        if (!guarded([&] { formClose(action); })) action = CloseAction::None;
+    }
+    if (!may || action == CloseAction::None) {
+        e->ignore();
+        if (loop_) modalResult_ = mrNone;
+        return;
+    }
+    e->accept();
+    if (loop_) loop_->exit();
+    if (action == CloseAction::Free) deleteLater();
+}
+
+void Form::keyPressEvent(QKeyEvent* e) {
+    const int key = e->key();
+    const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        auto* focused = qobject_cast<QAbstractButton*>(focusWidget());
+        QAbstractButton* b = focused && focused->isEnabled() ? focused : defaultButton_.data();
+        if (b && b->isVisible() && b->isEnabled()) {
+            b->click();
+            return;
+        }
+    }
+    if (plain && key == Qt::Key_Escape && cancelButton_ && cancelButton_->isVisible() &&
+        cancelButton_->isEnabled()) {
+        cancelButton_->click();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+bool Form::eventFilter(QObject* o, QEvent* e) {
+    if (keyPreview_ && e->type() == QEvent::KeyPress) {
+        auto* w = qobject_cast<QWidget*>(o);
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+        // only the first delivery: the key then propagates to the parents through here again
+        if (w && w == target && w->window() == this) {
+            bool swallow = false;
+            guarded([&] { swallow = previewKey(static_cast<QKeyEvent*>(e)); });
+            if (swallow) return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+}  // namespace ui

@@ -1,0 +1,95 @@
+// Helpers of the GUI tests: answering a modal window, waiting, pictures of windows, and a
+// second process that holds window titles.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace guitest {
+
+// Runs act() on the first modal window that comes up within timeoutMs. When the test has
+// failed inside act() and the window is still up, it is closed, so that its modal loop ends.
+inline void answerNextModal(std::function<void(QWidget*)> act, int timeoutMs = 8000) {
+    auto* poll = new QTimer(qApp);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, clock, act = std::move(act), timeoutMs] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if ((!modal || !modal->isVisible()) && clock->elapsed() < timeoutMs) return;
+        poll->stop();
+        poll->deleteLater();
+        if (!modal) {
+            ADD_FAILURE() << "no modal window came up";
+            return;
+        }
+        act(modal);
+        if (::testing::Test::HasFailure() && QApplication::activeModalWidget() == modal)
+            modal->close();
+    });
+    poll->start(10);
+}
+
+// Processes messages until cond() holds or timeoutMs passed; returns cond().
+inline bool waitFor(const std::function<bool()>& cond, int timeoutMs = 8000) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return cond();
+}
+
+// Writes a picture of the widget into <build>/shots/<name>.png (never into the sources).
+inline void saveShot(QWidget* w, const QString& name) {
+    const QString dir = QStringLiteral(DK_BIN_DIR "/../shots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+// Points the per-user runtime folder (and so the window-title registry) at a folder of this
+// test process, so that tests running side by side never see each other's titles.
+inline QString usePrivateRuntimeDir() {
+    static QTemporaryDir dir;  // mode 0700
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    return dir.path();
+}
+
+// The test binary started again as a process that holds the given titles in the registry
+// until its standard input closes (see DK_HOLD_TITLES in the test files).
+class TitleHolder {
+public:
+    explicit TitleHolder(const QStringList& titles) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DK_HOLD_TITLES"), titles.join(QLatin1Char('\n')));
+        proc_.setProcessEnvironment(env);
+        proc_.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_list_tests")});
+        ok_ = proc_.waitForStarted(5000) && proc_.waitForReadyRead(5000) &&
+              proc_.readLine().startsWith("holding");
+    }
+    ~TitleHolder() { release(); }
+    bool ok() const { return ok_; }
+    void release() {
+        if (proc_.state() == QProcess::NotRunning) return;
+        proc_.closeWriteChannel();
+        if (!proc_.waitForFinished(5000)) proc_.kill();
+    }
+
+private:
+    QProcess proc_;
+    bool ok_ = false;
+};
+
+}  // namespace guitest

@@ -1,0 +1,115 @@
+// Delay and the time of day, the message pump, the shell, the gauge and the window titles.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTime>
+#include <QTimer>
+
+#include "delay.h"
+#include "gauge.h"
+#include "gui_test_util.h"
+#include "shell.h"
+#include "timers.h"
+#include "window_titles.h"
+
+TEST(Delay, TimeToMSecAndTheWaitAcrossMidnight) {
+    EXPECT_EQ(ui::TimeToMSec(QTime(0, 0, 0, 0)), 0);
+    EXPECT_EQ(ui::TimeToMSec(QTime(1, 2, 3, 4)), 3'723'004);
+    EXPECT_EQ(ui::TimeToMSec(QTime(23, 59, 59, 999)), 86'399'999);
+
+    // a clock 100 ms before midnight, advancing 10 ms per look; a posted event runs meanwhile
+    struct Case {
+        int start, ms, looksAtLeast;
+    };
+    for (const Case c : {Case{86'399'900, 300, 30}, Case{1000, 50, 5}, Case{5, 0, 0}}) {
+        int clock = c.start, looks = 0;
+        ui::setTimeOfDaySource([&] {
+            ++looks;
+            const int now = clock % 86'400'000;
+            clock += 10;
+            return now;
+        });
+        bool ran = false;
+        QTimer::singleShot(0, [&] { ran = true; });
+        ui::Delay(c.ms);
+        ui::setTimeOfDaySource(nullptr);
+        EXPECT_GE(looks, c.looksAtLeast) << c.start;
+        EXPECT_LE(looks, c.looksAtLeast + 2) << c.start;
+        EXPECT_EQ(ran, c.ms > 0) << c.start;
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST(MessagePump, ProcessesAtMostEveryIntervalUnlessForced) {
+    ui::MessagePump pump(60'000);
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    pump.pump();
+    EXPECT_FALSE(ran);
+    pump.pump(true);
+    EXPECT_TRUE(ran);
+}
+
+TEST(Shell, ExecFilePassesTheWholeNameAndReportsNothing) {
+    const QString longName = QStringLiteral("/") + QString(120, QLatin1Char('d')) +
+                             QStringLiteral("/Программы/dkws32.EXE");
+    QString seenFile, seenParams;
+    int seenShow = -1;
+    ui::setShellHandler([&](const QString& f, const QString& p, int s) {
+        seenFile = f;
+        seenParams = p;
+        seenShow = s;
+        return true;
+    });
+    EXPECT_GT(ui::ExecFile(nullptr, longName, QString(150, QLatin1Char('p')), ui::swShowNormal), 32);
+    ui::setShellHandler(nullptr);
+    EXPECT_EQ(seenFile, longName);
+    EXPECT_EQ(seenParams.size(), 150);
+    EXPECT_EQ(seenShow, 1);
+    EXPECT_LE(ui::ExecFile(nullptr, "/no/such/dkws32.EXE", "", ui::swShowNormal), 32);
+}
+
+TEST(Gauge, PercentTextColoursAndRepaint) {
+    struct Case {
+        int max, progress, percent;
+    };
+    ui::Gauge g;
+    g.resize(200, 20);
+    g.show();
+    for (const Case c : {Case{100, 0, 0}, Case{3, 1, 33}, Case{3, 2, 66}, Case{7, 7, 100},
+                         Case{0, 5, 0}, Case{10, 15, 100}}) {
+        g.setMaxValue(c.max);
+        g.setProgress(c.progress);
+        EXPECT_EQ(g.percentDone(), c.percent) << c.max << "/" << c.progress;
+        EXPECT_EQ(g.percentText(), QString::number(c.percent) + "%");
+    }
+    g.setForeColor(Qt::blue);
+    g.setBackColor(Qt::yellow);
+    g.setMaxValue(4);
+    g.setProgress(2);
+    const QImage img = g.grab().toImage();
+    EXPECT_EQ(QColor(img.pixel(10, 3)), QColor(Qt::blue));    // the done half
+    EXPECT_EQ(QColor(img.pixel(190, 3)), QColor(Qt::yellow));  // the rest
+    guitest::saveShot(&g, "Gauge");
+}
+
+TEST(WindowTitles, AnotherProcessHoldingATitleIsFoundUntilItEnds) {
+    const QString title = QStringLiteral("Обновитель \"Данника\" тест %1").arg(QCoreApplication::applicationPid());
+    EXPECT_FALSE(ui::topLevelWindowExists(title));
+    {
+        guitest::TitleHolder holder({title});
+        ASSERT_TRUE(holder.ok());
+        EXPECT_TRUE(ui::topLevelWindowExists(title));
+        EXPECT_FALSE(ui::topLevelWindowExists(title + " "));  // exact comparison
+        EXPECT_FALSE(ui::topLevelWindowExists(title.toUpper()));
+        holder.release();
+        EXPECT_FALSE(ui::topLevelWindowExists(title));
+    }
+    {
+        ui::TitleLock own(title);  // this process's own title counts too
+        EXPECT_TRUE(own.held());
+        EXPECT_TRUE(ui::topLevelWindowExists(title));
+    }
+    EXPECT_FALSE(ui::topLevelWindowExists(title));
+    EXPECT_TRUE(ui::x11TopLevelTitles().isEmpty());  // offscreen: no X11 display
+}
