@@ -33,15 +33,16 @@ namespace dbe {
 class SharedTable;
 
 class RecordObserver {
-public:
+  public:
     virtual ~RecordObserver() = default;
     // before == nullptr for an append (recno is then the new record's number).
-    virtual void recordChanging(SharedTable& table, uint32_t recno, const uint8_t* before, const uint8_t* after) = 0;
+    virtual void recordChanging(SharedTable& table, uint32_t recno, const uint8_t* before,
+                                const uint8_t* after) = 0;
     virtual void tableEmptying(SharedTable& table) = 0;
 };
 
 class SharedTable {
-public:
+  public:
     // Opens (or joins) the shared state of a table file. path: an existing file.
     static std::shared_ptr<SharedTable> acquire(const std::string& path, bool exclusive);
     // Whether this process has the file (its real path) open through any Table.
@@ -87,7 +88,7 @@ public:
     void addObserver(RecordObserver* o);
     void removeObserver(RecordObserver* o);
 
-private:
+  private:
     SharedTable(std::string path, std::unique_ptr<File> file, bool writable, DbfHeader header);
     void checkWritable() const;
     void touchHeader();
