@@ -134,7 +134,9 @@ private:
     const uint8_t* block(uint32_t page, std::vector<uint8_t>& scratch) const;
     NodeView node(const Tag& t, uint32_t page, std::vector<uint8_t>& scratch) const;
     void writeBlock(uint32_t page, const uint8_t* data);
-    uint32_t allocBlock();
+    // A block for content (zeros when null), from the free list or at the end of the file.
+    // When the write fails nothing has changed.
+    uint32_t allocBlock(const uint8_t* content = nullptr);
     void freeBlock(uint32_t page);
     void writeFileHeader();
     void writeTagTable();
@@ -157,7 +159,9 @@ private:
     bool findExact(const Tag& t, const uint8_t* key, uint32_t recno, TreePath& path) const;
 
     // Tree changes (mdx_tree.cpp).
-    void insertAt(Tag& t, TreePath& path, const uint8_t* key, uint32_t recno);
+    // Takes the blocks the splits of an insert at path will need, before anything changes.
+    int reserveForInsert(const Tag& t, const TreePath& path, uint32_t* spare);
+    void insertAt(Tag& t, TreePath& path, const uint8_t* key, uint32_t recno, const uint32_t* spare);
     void removeAt(Tag& t, TreePath& path);
     void freeTree(const Tag& t, uint32_t root);
 

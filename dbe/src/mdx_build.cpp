@@ -48,9 +48,7 @@ uint32_t MdxFile::buildTree(Tag& t, std::vector<Entry>& entries) {
     NodeBuf buf(blockBytes_, t.rec.itemLength, t.rec.keyLength);
     t.rec.hasKeys = n > 0;
     if (n == 0) {
-        const uint32_t page = allocBlock();
-        writeBlock(page, buf.data());
-        return page;
+        return allocBlock(buf.data());
     }
 
     std::vector<LevelPlan> plans;
@@ -83,8 +81,7 @@ uint32_t MdxFile::buildTree(Tag& t, std::vector<Entry>& entries) {
             lv.buf.setPtr(lv.filled, page);
             lv.buf.setCount(static_cast<uint32_t>(lv.filled));
             lv.buf.clearTail();
-            const uint32_t own = allocBlock();
-            writeBlock(own, lv.buf.data());
+            const uint32_t own = allocBlock(lv.buf.data());
             lv.buf.clear();
             lv.filled = 0;
             ++lv.node;
@@ -99,8 +96,7 @@ uint32_t MdxFile::buildTree(Tag& t, std::vector<Entry>& entries) {
         for (size_t j = 0; j < count; ++j)
             buf.setItem(j, entries[first + j].recno, reinterpret_cast<const uint8_t*>(entries[first + j].key.data()));
         buf.setCount(static_cast<uint32_t>(count));
-        const uint32_t page = allocBlock();
-        writeBlock(page, buf.data());
+        const uint32_t page = allocBlock(buf.data());
         addChild(0, page, reinterpret_cast<const uint8_t*>(entries[first + count - 1].key.data()));
     }
     return root;

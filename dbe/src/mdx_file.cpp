@@ -166,18 +166,25 @@ void MdxFile::writeBlock(uint32_t page, const uint8_t* data) {
     file_->write(uint64_t(page) * kPageSize, data, blockBytes_);
 }
 
-uint32_t MdxFile::allocBlock() {
+uint32_t MdxFile::allocBlock(const uint8_t* content) {
+    std::vector<uint8_t> zeros;
+    if (!content) {
+        zeros.assign(blockBytes_, 0);
+        content = zeros.data();
+    }
     if (header_.freeHead != 0) {
         const uint32_t page = header_.freeHead;
         if (!pageOk(page)) corrupt("free block outside the file");
         uint8_t next[4];
         file_->read(uint64_t(page) * kPageSize + 4, next, 4);
         const uint32_t n = layout::u32(next);
+        writeBlock(page, content);
         header_.freeHead = n != 0 && pageOk(n) ? n : 0;
         return page;
     }
     const uint32_t page = header_.endPage;
     if (page > UINT32_MAX - header_.blockPages) throw Error(code::DbLimit, {"File: " + path_, "index file full"});
+    writeBlock(page, content);
     header_.endPage += header_.blockPages;
     return page;
 }
@@ -293,12 +300,12 @@ void MdxFile::addTag(const TagInfo& info, std::vector<Entry> entries) {
         if (e.key.size() != t.rec.keyLength) e.key = checkedKey(t, e.key, path_);
         if (e.recno == 0) throw Error(code::InvalidParam, {"File: " + path_, "record number 0"});
     }
+    // A failure while building (a full disk) leaves the tag table as it was; the blocks
+    // written so far are merely unused.
+    t.rec.headerPage = allocBlock();
+    t.rec.root = buildTree(t, entries);
+    t.rec.counter = 1;
     try {
-        t.rec.headerPage = allocBlock();
-        const std::vector<uint8_t> zero(blockBytes_, 0);
-        writeBlock(t.rec.headerPage, zero.data());
-        t.rec.root = buildTree(t, entries);
-        t.rec.counter = 1;
         writeTagHeader(t);
         tags_.push_back(std::move(t));
         writeTagTable();
@@ -360,11 +367,7 @@ std::unique_ptr<MdxFile> MdxFile::build(const std::string& path, const std::stri
     }
     auto m = create(path, tableName);
     // Tag headers first, then each tag's tree: the layout of a full reindex.
-    const std::vector<uint8_t> zero(m->blockBytes_, 0);
-    for (auto& t : states) {
-        t.rec.headerPage = m->allocBlock();
-        m->writeBlock(t.rec.headerPage, zero.data());
-    }
+    for (auto& t : states) t.rec.headerPage = m->allocBlock();
     for (size_t i = 0; i < states.size(); ++i) {
         states[i].rec.root = m->buildTree(states[i], tags[i].entries);
         states[i].rec.counter = 1;
