@@ -23,7 +23,8 @@ struct KeyBuf {
 
 void MdxFile::insert(size_t tag, std::string_view key, uint32_t recno) {
     requireWritable();
-    if (tag >= tags_.size()) throw Error(code::NoSuchIndex, {"File: " + path_, "tag number " + std::to_string(tag)});
+    if (tag >= tags_.size())
+        throw Error(code::NoSuchIndex, {"File: " + path_, "tag number " + std::to_string(tag)});
     if (recno == 0) throw Error(code::InvalidParam, {"File: " + path_, "record number 0"});
     Tag& t = tags_[tag];
     const size_t len = t.rec.keyLength;
@@ -61,7 +62,8 @@ void MdxFile::insert(size_t tag, std::string_view key, uint32_t recno) {
 
 bool MdxFile::remove(size_t tag, std::string_view key, uint32_t recno) {
     requireWritable();
-    if (tag >= tags_.size()) throw Error(code::NoSuchIndex, {"File: " + path_, "tag number " + std::to_string(tag)});
+    if (tag >= tags_.size())
+        throw Error(code::NoSuchIndex, {"File: " + path_, "tag number " + std::to_string(tag)});
     Tag& t = tags_[tag];
     const size_t len = t.rec.keyLength;
     KeyBuf k;
@@ -103,7 +105,8 @@ int MdxFile::reserveForInsert(const Tag& t, const TreePath& path, uint32_t* spar
     return taken;
 }
 
-void MdxFile::insertAt(Tag& t, TreePath& path, const uint8_t* key, uint32_t recno, const uint32_t* spare) {
+void MdxFile::insertAt(Tag& t, TreePath& path, const uint8_t* key, uint32_t recno,
+                       const uint32_t* spare) {
     int spareUsed = 0;
     const size_t maxKeys = t.rec.maxKeys;
     const size_t keyLen = t.rec.keyLength;
@@ -266,7 +269,8 @@ void MdxFile::removeAt(Tag& t, TreePath& path) {
                 const uint32_t sibPage = parent.ptr(ci > 0 ? ci - 1 : ci + 1);
                 sib.load(node(t, sibPage, scratch_).p);
                 const uint32_t ns = sib.count();
-                if (sib.leaf() != leaf) corrupt("tag " + t.rec.name + ": leaves at different depths");
+                if (sib.leaf() != leaf)
+                    corrupt("tag " + t.rec.name + ": leaves at different depths");
                 if (ns + n + (leaf ? 0 : 1) <= maxKeys) {
                     NodeBuf& lft = ci > 0 ? sib : child;
                     NodeBuf& rgt = ci > 0 ? child : sib;

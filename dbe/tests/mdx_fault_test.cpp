@@ -33,7 +33,7 @@ struct Faults {
 };
 
 class FaultyFile final : public File {
-public:
+  public:
     FaultyFile(std::unique_ptr<File> f, const Faults& faults) : f_(std::move(f)), faults_(faults) {}
     const std::string& path() const override { return f_->path(); }
     uint64_t size() const override { return f_->size(); }
@@ -42,25 +42,28 @@ public:
         return faults_.noViews ? nullptr : f_->view(off, n);
     }
     void write(uint64_t off, const void* buf, size_t n) override {
-        if (off + n > f_->size() && off + n > faults_.sizeLimit) throw Error(code::NoDiskSpace, {"File: " + path()});
+        if (off + n > f_->size() && off + n > faults_.sizeLimit)
+            throw Error(code::NoDiskSpace, {"File: " + path()});
         f_->write(off, buf, n);
     }
     void truncate(uint64_t n) override { f_->truncate(n); }
     void sync() override { f_->sync(); }
     bool tryLock(LockMode mode) override { return f_->tryLock(mode); }
 
-private:
+  private:
     std::unique_ptr<File> f_;
     const Faults& faults_;
 };
 
 class FaultyFileSystem final : public FileSystem {
-public:
+  public:
     Faults faults;
     std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
         return std::make_unique<FaultyFile>(posixFileSystem().open(path, mode), faults);
     }
-    void rename(const std::string& from, const std::string& to) override { posixFileSystem().rename(from, to); }
+    void rename(const std::string& from, const std::string& to) override {
+        posixFileSystem().rename(from, to);
+    }
     bool remove(const std::string& path) override { return posixFileSystem().remove(path); }
     void syncDir(const std::string& dir) override { posixFileSystem().syncDir(dir); }
 };
