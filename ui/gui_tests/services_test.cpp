@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTime>
 #include <QTimer>
 
@@ -111,5 +112,20 @@ TEST(WindowTitles, AnotherProcessHoldingATitleIsFoundUntilItEnds) {
         EXPECT_TRUE(ui::topLevelWindowExists(title));
     }
     EXPECT_FALSE(ui::topLevelWindowExists(title));
-    EXPECT_TRUE(ui::x11TopLevelTitles().isEmpty());  // offscreen: no X11 display
+}
+
+TEST(WindowTitles, RealTopLevelWindowsOnAnX11Display) {
+    // Headless runs have no X11 display and find none; under xvfb-run with QT_QPA_PLATFORM=xcb
+    // a shown window is found by its exact title, Qt's untitled helper windows are not.
+    QWidget w;
+    const QString title = QStringLiteral("Окно \"Данник\" %1").arg(QCoreApplication::applicationPid());
+    w.setWindowTitle(title);
+    w.show();
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        EXPECT_TRUE(ui::x11TopLevelTitles().isEmpty());
+        return;
+    }
+    EXPECT_TRUE(guitest::waitFor([&] { return ui::topLevelWindowExists(title); }, 3000));
+    EXPECT_FALSE(ui::x11TopLevelTitles().contains(QCoreApplication::applicationName()));
+    w.hide();
 }
