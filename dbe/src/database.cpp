@@ -40,7 +40,8 @@ struct Database::Impl final : RecordObserver {
     std::vector<Entry> log;
     std::vector<uint8_t> images;
 
-    void recordChanging(SharedTable& t, uint32_t recno, const uint8_t* before, const uint8_t* after) override {
+    void recordChanging(SharedTable& t, uint32_t recno, const uint8_t* before,
+                        const uint8_t* after) override {
         if (!active || undoing || !after) return;
         Member* m = nullptr;
         for (auto& x : members)
@@ -60,21 +61,25 @@ struct Database::Impl final : RecordObserver {
         for (const auto& m : members)
             if (m.shared == &t)
                 throw Error(code::TransactionActive,
-                            {"Table: " + t.path(), "Database: " + name, "a table cannot be emptied inside a transaction"});
+                            {"Table: " + t.path(), "Database: " + name,
+                             "a table cannot be emptied inside a transaction"});
     }
 
     void attach(Table& table, SharedTable& shared) {
-        const bool first = std::none_of(members.begin(), members.end(), [&](const Member& m) { return m.shared == &shared; });
+        const bool first = std::none_of(members.begin(), members.end(),
+                                        [&](const Member& m) { return m.shared == &shared; });
         members.push_back({&table, &shared, false});
         if (first) shared.addObserver(this);
     }
 
     void detach(Table& table) {
-        auto it = std::find_if(members.begin(), members.end(), [&](const Member& m) { return m.table == &table; });
+        auto it = std::find_if(members.begin(), members.end(),
+                               [&](const Member& m) { return m.table == &table; });
         if (it == members.end()) return;
         SharedTable* shared = it->shared;
         members.erase(it);
-        if (std::none_of(members.begin(), members.end(), [&](const Member& m) { return m.shared == shared; }))
+        if (std::none_of(members.begin(), members.end(),
+                         [&](const Member& m) { return m.shared == shared; }))
             shared->removeObserver(this);
     }
 
@@ -96,7 +101,8 @@ struct Database::Impl final : RecordObserver {
             try {
                 SharedTable& t = *it->shared;
                 if (it->kind == Kind::Append) {
-                    if (!t.removeLastRecord(it->recno) && it->recno <= t.recordCount() && !t.isDeleted(it->recno))
+                    if (!t.removeLastRecord(it->recno) && it->recno <= t.recordCount() &&
+                        !t.isDeleted(it->recno))
                         t.setDeleted(it->recno, true);
                 } else if (it->recno <= t.recordCount()) {
                     t.writeRecord(it->recno, images.data() + it->image);
@@ -129,7 +135,9 @@ std::map<std::string, Database::Impl*>& registry() {
     return r;
 }
 
-std::string keyOf(const std::string& name) { return cp1251::upper(name); }
+std::string keyOf(const std::string& name) {
+    return cp1251::upper(name);
+}
 
 Database::Impl* findByName(const std::string& name) {
     if (name.empty()) return nullptr;
@@ -148,11 +156,13 @@ Database::Impl* findByTable(const Table& table) {
 
 void connectImpl(Database::Impl& d) {
     if (d.connected) return;
-    if (d.alias.empty()) throw Error(code::UnknownDatabase, {"Database: " + d.name, "the connection has no alias"});
+    if (d.alias.empty())
+        throw Error(code::UnknownDatabase, {"Database: " + d.name, "the connection has no alias"});
     std::string folder = config::databaseFolder(d.alias);
-    struct stat st{};
+    struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw Error(code::DirNoAccess, {"Database: " + d.name, "Alias: " + d.alias, "Folder: " + folder, "the folder does not exist"});
+        throw Error(code::DirNoAccess, {"Database: " + d.name, "Alias: " + d.alias,
+                                        "Folder: " + folder, "the folder does not exist"});
     d.folder = std::move(folder);
     d.connected = true;
 }
@@ -223,30 +233,39 @@ Database::~Database() {
 
 void Database::setDatabaseName(std::string name) {
     if (impl_->connected)
-        throw Error(code::InvalidParam, {"Database: " + impl_->name, "cannot rename a connected database"});
+        throw Error(code::InvalidParam,
+                    {"Database: " + impl_->name, "cannot rename a connected database"});
     std::lock_guard lock(gMutex);
     auto& reg = registry();
     if (!name.empty()) {
         auto it = reg.find(keyOf(name));
         if (it != reg.end() && it->second != impl_.get())
-            throw Error(code::InvalidParam, {"Database: " + name, "a database of that name exists in this program"});
+            throw Error(code::InvalidParam,
+                        {"Database: " + name, "a database of that name exists in this program"});
     }
     if (!impl_->name.empty()) reg.erase(keyOf(impl_->name));
     impl_->name = std::move(name);
     if (!impl_->name.empty()) reg[keyOf(impl_->name)] = impl_.get();
 }
 
-const std::string& Database::databaseName() const { return impl_->name; }
+const std::string& Database::databaseName() const {
+    return impl_->name;
+}
 
 void Database::setAliasName(std::string alias) {
     if (impl_->connected)
-        throw Error(code::InvalidParam, {"Database: " + impl_->name, "cannot change the alias of a connected database"});
+        throw Error(code::InvalidParam, {"Database: " + impl_->name,
+                                         "cannot change the alias of a connected database"});
     impl_->alias = std::move(alias);
 }
 
-const std::string& Database::aliasName() const { return impl_->alias; }
+const std::string& Database::aliasName() const {
+    return impl_->alias;
+}
 
-void Database::connect() { connectImpl(*impl_); }
+void Database::connect() {
+    connectImpl(*impl_);
+}
 
 void Database::disconnect() {
     Impl& d = *impl_;
@@ -274,27 +293,37 @@ void Database::disconnect() {
     if (failed) std::rethrow_exception(failed);
 }
 
-bool Database::connected() const { return impl_->connected; }
-const std::string& Database::folder() const { return impl_->folder; }
+bool Database::connected() const {
+    return impl_->connected;
+}
+const std::string& Database::folder() const {
+    return impl_->folder;
+}
 
 void Database::startTransaction() {
     if (impl_->active)
-        throw Error(code::TransactionActive, {"Database: " + impl_->name, "a transaction is already active"});
+        throw Error(code::TransactionActive,
+                    {"Database: " + impl_->name, "a transaction is already active"});
     connect();
     impl_->active = true;
 }
 
 void Database::commit() {
-    if (!impl_->active) throw Error(code::NoTransaction, {"Database: " + impl_->name, "no transaction to commit"});
+    if (!impl_->active)
+        throw Error(code::NoTransaction, {"Database: " + impl_->name, "no transaction to commit"});
     impl_->finish();
 }
 
 void Database::rollback() {
-    if (!impl_->active) throw Error(code::NoTransaction, {"Database: " + impl_->name, "no transaction to roll back"});
+    if (!impl_->active)
+        throw Error(code::NoTransaction,
+                    {"Database: " + impl_->name, "no transaction to roll back"});
     impl_->undo(nullptr);
 }
 
-bool Database::inTransaction() const { return impl_->active; }
+bool Database::inTransaction() const {
+    return impl_->active;
+}
 
 std::vector<Table*> Database::tables() const {
     std::vector<Table*> r;

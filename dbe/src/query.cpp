@@ -14,7 +14,8 @@ namespace dbe {
 
 int32_t QueryField::asInteger() const {
     if (value_ > static_cast<uint32_t>(INT32_MAX))
-        throw Error(code::MaxValue, {"Field: " + name_, std::to_string(value_) + " is beyond the integer range"});
+        throw Error(code::MaxValue,
+                    {"Field: " + name_, std::to_string(value_) + " is beyond the integer range"});
     return static_cast<int32_t>(value_);
 }
 
@@ -33,7 +34,9 @@ void Query::setSql(std::string text) {
 
 // The statement's table is opened on the folder itself, so that it stays outside the
 // transactions of a connection of that name.
-std::string Query::folder() const { return detail::databaseFolder(databaseName_); }
+std::string Query::folder() const {
+    return detail::databaseFolder(databaseName_);
+}
 
 namespace {
 
@@ -48,7 +51,8 @@ void openOn(Table& t, const std::string& folder, const std::string& tableName, b
 void Query::execSql() {
     const sql::Statement st = sql::parse(sql_);
     if (st.kind != sql::StatementKind::Update)
-        throw Error(code::InvalidParam, {sql_, "a SELECT gives a result: open the query instead of executing it"});
+        throw Error(code::InvalidParam,
+                    {sql_, "a SELECT gives a result: open the query instead of executing it"});
     close();
     rowsAffected_ = 0;
     Table t;
@@ -61,8 +65,10 @@ void Query::execSql() {
         before.assign(f.rawBytes());
         f.setAsString(st.setValue);
         // A record that already holds the value is left as it is.
-        if (f.rawBytes() == before) t.cancel();
-        else t.post();
+        if (f.rawBytes() == before)
+            t.cancel();
+        else
+            t.post();
         ++n;
     }
     t.close();
@@ -73,7 +79,8 @@ void Query::open() {
     if (active_) return;
     const sql::Statement st = sql::parse(sql_);
     if (st.kind != sql::StatementKind::SelectCount)
-        throw Error(code::InvalidParam, {sql_, "an UPDATE gives no result: execute the query instead of opening it"});
+        throw Error(code::InvalidParam,
+                    {sql_, "an UPDATE gives no result: execute the query instead of opening it"});
     Table t;
     openOn(t, folder(), st.table, true);
     const Field& f = t.field(st.whereField);
@@ -128,7 +135,8 @@ const QueryField& Query::field(std::string_view name) const {
 const QueryField& Query::field(int fieldNo) const {
     checkActive();
     if (fieldNo < 0 || fieldNo >= fieldCount())
-        throw Error(code::InvalidFieldName, {"Query: " + sql_, "Field number " + std::to_string(fieldNo)});
+        throw Error(code::InvalidFieldName,
+                    {"Query: " + sql_, "Field number " + std::to_string(fieldNo)});
     return fields_[static_cast<size_t>(fieldNo)];
 }
 

@@ -44,7 +44,7 @@ std::vector<uint8_t> contentOf(const std::string& path) {
 // An alias DK_B on a scratch folder holding LINES (NOM N(11,0), NAME C(20)) with a, b, c
 // and OTHER with x.
 class Transactions : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::ofstream(dir.file("dbe.ini")) << "[DK_B]\nPATH=" << dir.path() << "\n";
         config::loadFile(dir.file("dbe.ini"));
@@ -118,9 +118,9 @@ void run(Table& in, Table& out, const std::string& script) {
 
 TEST_F(Transactions, CommitKeepsAndRollbackUndoesOnlyTheParticipatingWrites) {
     struct Case {
-        const char* script;     // upper case: through the connection; lower case: outside it
-        const char* committed;  // LINES after commit: visible names / header count
-        const char* rolledBack; // after rollback; "" = byte for byte as before
+        const char* script;      // upper case: through the connection; lower case: outside it
+        const char* committed;   // LINES after commit: visible names / header count
+        const char* rolledBack;  // after rollback; "" = byte for byte as before
     };
     const Case cases[] = {
         {"Ad Ae", "a b c d e / 5", ""},
@@ -147,8 +147,10 @@ TEST_F(Transactions, CommitKeepsAndRollbackUndoesOnlyTheParticipatingWrites) {
             openOn(out, "DK_B", "LINES");
             db.startTransaction();
             run(in, out, c.script);
-            if (commit) db.commit();
-            else db.rollback();
+            if (commit)
+                db.commit();
+            else
+                db.rollback();
             EXPECT_FALSE(db.inTransaction());
             in.close();
             out.close();

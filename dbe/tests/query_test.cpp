@@ -27,19 +27,23 @@ uint16_t errorCode(const std::function<void()>& f) {
     return 0;
 }
 
-std::string w(const char* utf8) { return cp1251::fromUtf8(utf8); }
+std::string w(const char* utf8) {
+    return cp1251::fromUtf8(utf8);
+}
 
 // Alias DK_S on a scratch folder with spis_d32.dbf and SVB_32.DBF (letter case as found on
 // disk varies): FIO C(20), INCL C(1), NOM N(5,0); four records, the third deleted.
 class QueryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::ofstream(dir.file("dbe.ini")) << "[DK_S]\nPATH=" << dir.path() << "\n";
         config::loadFile(dir.file("dbe.ini"));
         for (const char* file : {"spis_d32.dbf", "SVB_32.DBF"}) {
             Table t;
             t.setTableName(dir.file(file));
-            t.createTable({{"FIO", LogicalType::Char, 20}, {"INCL", LogicalType::Char, 1}, {"NOM", LogicalType::Int16, 5}});
+            t.createTable({{"FIO", LogicalType::Char, 20},
+                           {"INCL", LogicalType::Char, 1},
+                           {"NOM", LogicalType::Int16, 5}});
             t.open();
             const char* incl[] = {"", "x", "x", ""};
             for (int i = 0; i < 4; ++i) {
@@ -75,7 +79,7 @@ TEST_F(QueryTest, StatementsOfThePrograms) {
     struct Step {
         std::string update;  // executed first
         const char* table;
-        int counted;           // then SELECT Count(*) Qt From <table> Where Incl <> ""
+        int counted;         // then SELECT Count(*) Qt From <table> Where Incl <> ""
         std::string stored;  // INCL of the first record after the update
     };
     const Step steps[] = {
@@ -97,7 +101,8 @@ TEST_F(QueryTest, StatementsOfThePrograms) {
         q.setSql(s.update);
         q.execSql();
         EXPECT_EQ(q.rowsAffected(), 3u);
-        EXPECT_EQ(count(std::string("SELECT Count(*) Qt From ") + s.table + " Where Incl <> \"\""), s.counted);
+        EXPECT_EQ(count(std::string("SELECT Count(*) Qt From ") + s.table + " Where Incl <> \"\""),
+                  s.counted);
         Table t;
         t.setDatabaseName("DK_S");
         t.setTableName(s.table);
@@ -115,8 +120,10 @@ TEST_F(QueryTest, StatementsOfThePrograms) {
     EXPECT_EQ(raw.recordCount(), 3u);
     std::ifstream in(dir.file("spis_d32.dbf"), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    const size_t headerLen = static_cast<unsigned char>(bytes[8]) | (static_cast<unsigned char>(bytes[9]) << 8);
-    EXPECT_EQ(bytes.substr(headerLen + 2 * 27, 27), "*" + w("Иванов") + "2" + std::string(13, ' ') + "x" + std::string(5, ' '));
+    const size_t headerLen =
+        static_cast<unsigned char>(bytes[8]) | (static_cast<unsigned char>(bytes[9]) << 8);
+    EXPECT_EQ(bytes.substr(headerLen + 2 * 27, 27),
+              "*" + w("Иванов") + "2" + std::string(13, ' ') + "x" + std::string(5, ' '));
 }
 
 TEST_F(QueryTest, ResultRow) {

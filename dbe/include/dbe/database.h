@@ -45,7 +45,7 @@ namespace dbe {
 class Table;
 
 class Database {
-public:
+  public:
     Database();
     // Registers the name at once; the alias may be given later.
     explicit Database(std::string name, std::string alias = {});
@@ -79,7 +79,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

@@ -26,14 +26,14 @@ namespace dbe {
 
 // A field of a query's result row.
 class QueryField {
-public:
+  public:
     const std::string& name() const { return name_; }
     bool isNull() const { return false; }
     int32_t asInteger() const;  // Error(MaxValue) beyond the 32-bit range
     double asFloat() const { return static_cast<double>(value_); }
     std::string asString() const { return std::to_string(value_); }
 
-private:
+  private:
     friend class Query;
     QueryField(std::string name, uint32_t value) : name_(std::move(name)), value_(value) {}
     std::string name_;
@@ -41,7 +41,7 @@ private:
 };
 
 class Query {
-public:
+  public:
     Query();
     ~Query();
     Query(const Query&) = delete;
@@ -76,7 +76,7 @@ public:
     const QueryField& field(std::string_view name) const;  // letter case ignored
     const QueryField* findField(std::string_view name) const;
 
-private:
+  private:
     void checkActive() const;
     std::string folder() const;
 
