@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QRawFont>
+#include <QTest>
 #include <QTime>
 #include <QTimer>
 
@@ -151,4 +152,17 @@ TEST(Fonts, WindowsFontNamesMapToMetricCompatibleFontsWithCyrillic) {
         for (char16_t ch : {u'А', u'я', u'Ё', u'ё', u'№'})
             EXPECT_TRUE(raw.supportsCharacter(QChar(ch))) << c.asked << " " << int(ch);
     }
+}
+
+TEST(StartTimer, FiresOnceAndNotAfterStop) {
+    int runs = 0;
+    ui::StartTimer once(qApp, 20, [&] { ++runs; });
+    ui::StartTimer cancelled(qApp, 20, [&] { runs += 100; });
+    once.start();
+    cancelled.start();
+    cancelled.stop();
+    EXPECT_TRUE(guitest::waitFor([&] { return runs > 0; }, 2000));
+    QTest::qWait(100);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(once.isActive());
 }
