@@ -21,6 +21,7 @@
 #include "Questdlg.h"
 #include "_gorn22.h"
 #include "application.h"
+#include "cp1251_text.h"
 #include "dbe/error.h"
 #include "error_box.h"
 #include "shell.h"
@@ -65,7 +66,7 @@ protected:
         window_ = std::make_unique<TfmMain>();
         window_->setStartCheck(check ? check : [this](StartCheckHost& host) {
             ++checks_;
-            host.setMessage("Проверка целостности данных");
+            host.setMessage(ui::toCp1251("Проверка целостности данных"));
             host.processMessages();
         });
         ui::setMainWindow(window_.get());
@@ -342,7 +343,7 @@ TEST_F(MainWindowTest, StartupCheckRunsBehindTheSplashWithCommandsBlocked) {
         EXPECT_FALSE(window_->menuItem("ExitItem")->isEnabled());
         EXPECT_FALSE(window_->speedButton("sbnExit")->isEnabled());
         EXPECT_FALSE(window_->menuItem("AboutItem")->isEnabled());
-        host.setMessage("Проверка целостности данных (Список данников)");
+        host.setMessage(ui::toCp1251("Проверка целостности данных (Список данников)"));
         host.processMessages();
         seen << s->lbMess->text();
         EXPECT_EQ(s->size(), QSize(410, 319));
@@ -364,7 +365,7 @@ TEST_F(MainWindowTest, StartupCheckRunsBehindTheSplashWithCommandsBlocked) {
 TEST_F(MainWindowTest, AFailedStartupCheckShowsTheErrorThenClosesTheSplash) {
     storePlacement("0,  5,  6,  200,  600");
     TfmMain* w = start([](StartCheckHost& host) {
-        host.setMessage("Проверка целостности данных");
+        host.setMessage(ui::toCp1251("Проверка целостности данных"));
         throw dbe::Error(dbe::code::NoSuchTable, {}, "Table does not exist: KD32_.dbf");
     });
     ASSERT_TRUE(started());
@@ -455,4 +456,16 @@ TEST_F(MainWindowTest, AboutBoxRestoresWhereItWasClosed) {
         w->menuItem("AboutItem")->trigger();
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
+}
+
+TEST(SplashOnlyStartCheck, WaitsAndShowsTheCheckTextsInOrder) {
+    struct Recorder : StartCheckHost {
+        QStringList calls;
+        void setMessage(std::string_view t) override { calls << "text:" + ui::fromCp1251(t); }
+        void processMessages() override { calls << "pump"; }
+        void delay(int ms) override { calls << "wait:" + QString::number(ms); }
+    } host;
+    SplashOnlyStartCheck(host);
+    EXPECT_EQ(host.calls, (QStringList{"wait:1000", "text:Проверка целостности данных", "pump", "text:",
+                                       "pump", "wait:1000"}));
 }

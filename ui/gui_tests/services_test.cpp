@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontInfo>
 #include <QGuiApplication>
+#include <QRawFont>
+#include <QTest>
 #include <QTime>
 #include <QTimer>
 
+#include "application.h"
 #include "delay.h"
 #include "gauge.h"
 #include "gui_test_util.h"
@@ -128,4 +132,37 @@ TEST(WindowTitles, RealTopLevelWindowsOnAnX11Display) {
     EXPECT_TRUE(guitest::waitFor([&] { return ui::topLevelWindowExists(title); }, 3000));
     EXPECT_FALSE(ui::x11TopLevelTitles().contains(QCoreApplication::applicationName()));
     w.hide();
+}
+
+TEST(Fonts, WindowsFontNamesMapToMetricCompatibleFontsWithCyrillic) {
+    ui::installFontSubstitutions();
+    struct Case {
+        const char* asked;
+        const char* got;
+    };
+    for (const Case c : {Case{"Arial", "Liberation Sans"}, Case{"Arial Cyr", "Liberation Sans"},
+                         Case{"Times New Roman", "Liberation Serif"},
+                         Case{"Times New Roman Cyr", "Liberation Serif"},
+                         Case{"Courier New Cyr", "Liberation Mono"},
+                         Case{"MS Sans Serif", "Liberation Sans"}}) {
+        QFont f(QString::fromLatin1(c.asked));
+        f.setPixelSize(13);
+        EXPECT_EQ(QFontInfo(f).family(), QString::fromLatin1(c.got)) << c.asked;
+        const QRawFont raw = QRawFont::fromFont(f);
+        for (char16_t ch : {u'А', u'я', u'Ё', u'ё', u'№'})
+            EXPECT_TRUE(raw.supportsCharacter(QChar(ch))) << c.asked << " " << int(ch);
+    }
+}
+
+TEST(StartTimer, FiresOnceAndNotAfterStop) {
+    int runs = 0;
+    ui::StartTimer once(qApp, 20, [&] { ++runs; });
+    ui::StartTimer cancelled(qApp, 20, [&] { runs += 100; });
+    once.start();
+    cancelled.start();
+    cancelled.stop();
+    EXPECT_TRUE(guitest::waitFor([&] { return runs > 0; }, 2000));
+    QTest::qWait(100);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(once.isActive());
 }
