@@ -16,15 +16,18 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 // The street table: NAME C(40), TIP C(3), KODREG C(2), KODRAI C(3), KODTOW C(3), KODNAS C(3),
 // KODULI C(4), PINDEX C(6), GNINMB C(4); 69-byte records.
-const std::vector<FieldDef> kLayout = {{"NAME", LogicalType::Char, 40},  {"TIP", LogicalType::Char, 3},
-                                       {"KODREG", LogicalType::Char, 2}, {"KODRAI", LogicalType::Char, 3},
-                                       {"KODTOW", LogicalType::Char, 3}, {"KODNAS", LogicalType::Char, 3},
-                                       {"KODULI", LogicalType::Char, 4}, {"PINDEX", LogicalType::Char, 6},
-                                       {"GNINMB", LogicalType::Char, 4}};
+const std::vector<FieldDef> kLayout = {
+    {"NAME", LogicalType::Char, 40},  {"TIP", LogicalType::Char, 3},
+    {"KODREG", LogicalType::Char, 2}, {"KODRAI", LogicalType::Char, 3},
+    {"KODTOW", LogicalType::Char, 3}, {"KODNAS", LogicalType::Char, 3},
+    {"KODULI", LogicalType::Char, 4}, {"PINDEX", LogicalType::Char, 6},
+    {"GNINMB", LogicalType::Char, 4}};
 
 // Values of record i, one text per field.
 void values(long i, std::string v[9]) {
@@ -108,10 +111,13 @@ int main(int argc, char** argv) {
     auto t5 = Clock::now();
     t.close();
 
-    const double fw = seconds(t0, t1), fr = seconds(t1, t2), ew = seconds(t3, t4), er = seconds(t4, t5);
+    const double fw = seconds(t0, t1), fr = seconds(t1, t2), ew = seconds(t3, t4),
+                 er = seconds(t4, t5);
     std::printf("records: %ld (read back %ld), checksum %ld\n", n, read, checksum);
-    std::printf("floor  write %8.3f s  %12.0f rec/s   read %8.3f s  %12.0f rec/s\n", fw, n / fw, fr, n / fr);
-    std::printf("engine append %7.3f s  %12.0f rec/s   read %8.3f s  %12.0f rec/s\n", ew, n / ew, er, n / er);
+    std::printf("floor  write %8.3f s  %12.0f rec/s   read %8.3f s  %12.0f rec/s\n", fw, n / fw, fr,
+                n / fr);
+    std::printf("engine append %7.3f s  %12.0f rec/s   read %8.3f s  %12.0f rec/s\n", ew, n / ew,
+                er, n / er);
     std::printf("ratio to the floor: append %.2fx, read %.2fx\n", ew / fw, er / fr);
     std::filesystem::remove(path);
     std::filesystem::remove(floorPath);

@@ -56,7 +56,8 @@ uint8_t parseLangDriver(const std::string& v, const std::string& file) {
     char* end = nullptr;
     const long n = t.empty() ? -1 : std::strtol(t.c_str(), &end, base);
     if (t.empty() || *end != '\0' || n < 0 || n > 255)
-        throw Error(code::InvalidDbSpec, {"Configuration: " + file, "LANGDRIVER=" + v + " is not a byte"});
+        throw Error(code::InvalidDbSpec,
+                    {"Configuration: " + file, "LANGDRIVER=" + v + " is not a byte"});
     return static_cast<uint8_t>(n);
 }
 
@@ -73,21 +74,24 @@ Config read(const std::string& file) {
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
         if (line.front() == '[') {
             const auto close = line.find(']');
-            section = trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            section =
+                trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
             continue;
         }
         const auto eq = line.find('=');
         if (eq == std::string::npos || section.empty()) continue;
         const std::string key = cp1251::upperLatin(trim(line.substr(0, eq)));
         std::string value = trim(line.substr(eq + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
         const std::string usec = cp1251::upper(section);
         if (usec == "ENGINE") {
             if (key == "LANGDRIVER") c.langDriver = parseLangDriver(value, file);
             continue;
         }
         if (key != "PATH") continue;
-        if (!value.empty() && value[0] != kPathSeparator && !base.empty()) value = joinPath(base, value);
+        if (!value.empty() && value[0] != kPathSeparator && !base.empty())
+            value = joinPath(base, value);
         bool replaced = false;
         for (auto& a : c.aliases)
             if (a.upper == usec) {
@@ -112,8 +116,8 @@ std::string aliasPath(const std::string& alias) {
     const std::string want = cp1251::upper(alias);
     for (const auto& a : c.aliases)
         if (a.upper == want) return a.path;
-    throw Error(code::UnknownDatabase,
-                {"Database: " + alias, "Configuration: " + c.file + (c.found ? "" : " (not found)")});
+    throw Error(code::UnknownDatabase, {"Database: " + alias, "Configuration: " + c.file +
+                                                                  (c.found ? "" : " (not found)")});
 }
 
 bool hasAlias(const std::string& alias) {

@@ -8,17 +8,26 @@
 namespace dbe {
 namespace {
 
-[[noreturn]] void corrupt(const std::string& path, const std::string& what, uint16_t c = code::HeaderCorrupt) {
+[[noreturn]] void corrupt(const std::string& path, const std::string& what,
+                          uint16_t c = code::HeaderCorrupt) {
     throw Error(c, {"Table: " + path, what});
 }
 
-std::string num(long long v) { return std::to_string(v); }
+std::string num(long long v) {
+    return std::to_string(v);
+}
 
 // dBase III/IV versions (level 3 in the low bits): 0x03 plain, 0x83/0x8B with memo, and the
 // dBase IV SQL variants. Level 7 (0x04, 0x8C) and FoxPro use other layouts.
 bool knownVersion(uint8_t v) {
     switch (v) {
-        case 0x03: case 0x83: case 0x8B: case 0x7B: case 0x43: case 0x63: case 0xCB:
+        case 0x03:
+        case 0x83:
+        case 0x8B:
+        case 0x7B:
+        case 0x43:
+        case 0x63:
+        case 0xCB:
             return true;
         default:
             return false;
@@ -30,14 +39,16 @@ bool knownVersion(uint8_t v) {
 DbfHeader readDbfHeader(const File& file, const std::string& path) {
     const uint64_t size = file.size();
     if (size < kDbfHeaderSize)
-        corrupt(path, "file of " + num(static_cast<long long>(size)) + " bytes is too short for a dBase header");
+        corrupt(path, "file of " + num(static_cast<long long>(size)) +
+                          " bytes is too short for a dBase header");
     uint8_t h[kDbfHeaderSize];
     file.read(0, h, sizeof h);
     DbfHeader hd;
     hd.version = h[0];
     if (!knownVersion(hd.version)) {
         char buf[96];
-        std::snprintf(buf, sizeof buf, "not a dBase III/IV table (version byte 0x%02X)", hd.version);
+        std::snprintf(buf, sizeof buf, "not a dBase III/IV table (version byte 0x%02X)",
+                      hd.version);
         corrupt(path, buf, code::UnknownTableType);
     }
     hd.year = h[1];
@@ -52,7 +63,8 @@ DbfHeader readDbfHeader(const File& file, const std::string& path) {
     if (hd.headerLen < kDbfHeaderSize + kDbfDescriptorSize + 1)
         corrupt(path, "header length " + num(hd.headerLen) + " leaves no room for a field");
     if (hd.headerLen > size)
-        corrupt(path, "header length " + num(hd.headerLen) + " exceeds the file size " + num(static_cast<long long>(size)));
+        corrupt(path, "header length " + num(hd.headerLen) + " exceeds the file size " +
+                          num(static_cast<long long>(size)));
     if (hd.recordLen < 2) corrupt(path, "record length " + num(hd.recordLen) + " is impossible");
 
     std::vector<uint8_t> raw(hd.headerLen);
@@ -68,7 +80,8 @@ DbfHeader readDbfHeader(const File& file, const std::string& path) {
         if (off + kDbfDescriptorSize > hd.headerLen)
             corrupt(path, "field descriptor " + num(static_cast<long long>(hd.fields.size() + 1)) +
                               " runs past the header length " + num(hd.headerLen));
-        if (hd.fields.size() >= kMaxFields) corrupt(path, "more than " + num(kMaxFields) + " fields");
+        if (hd.fields.size() >= kMaxFields)
+            corrupt(path, "more than " + num(kMaxFields) + " fields");
         const uint8_t* d = raw.data() + off;
         DbfField f;
         size_t n = 0;
@@ -89,13 +102,17 @@ DbfHeader readDbfHeader(const File& file, const std::string& path) {
             case 'N':
             case 'F':
                 if (f.width > 32 || f.decimals >= f.width)
-                    corrupt(path, fld + " has an impossible numeric size " + num(f.width) + "," + num(f.decimals));
+                    corrupt(path, fld + " has an impossible numeric size " + num(f.width) + "," +
+                                      num(f.decimals));
                 break;
             case 'D':
-                if (f.width != 8) corrupt(path, fld + ": a date field must be 8 bytes wide, not " + num(f.width));
+                if (f.width != 8)
+                    corrupt(path, fld + ": a date field must be 8 bytes wide, not " + num(f.width));
                 break;
             case 'L':
-                if (f.width != 1) corrupt(path, fld + ": a logical field must be 1 byte wide, not " + num(f.width));
+                if (f.width != 1)
+                    corrupt(path,
+                            fld + ": a logical field must be 1 byte wide, not " + num(f.width));
                 break;
             default:
                 break;
@@ -109,11 +126,13 @@ DbfHeader readDbfHeader(const File& file, const std::string& path) {
     if (!terminated && off != hd.headerLen) corrupt(path, "field list has no terminator");
     if (hd.fields.empty()) corrupt(path, "the table has no fields");
     if (recOffset != hd.recordLen)
-        corrupt(path, "record length " + num(hd.recordLen) + " differs from the fields' total " + num(recOffset));
+        corrupt(path, "record length " + num(hd.recordLen) + " differs from the fields' total " +
+                          num(recOffset));
     return hd;
 }
 
-std::vector<uint8_t> buildDbfFile(const std::vector<DbfField>& fields, uint8_t langDriver, Date updated) {
+std::vector<uint8_t> buildDbfFile(const std::vector<DbfField>& fields, uint8_t langDriver,
+                                  Date updated) {
     const size_t headerLen = kDbfHeaderSize + kDbfDescriptorSize * fields.size() + 1;
     std::vector<uint8_t> out(headerLen + 1, 0);
     uint8_t* h = out.data();
@@ -133,7 +152,8 @@ std::vector<uint8_t> buildDbfFile(const std::vector<DbfField>& fields, uint8_t l
     for (size_t i = 0; i < fields.size(); ++i) {
         uint8_t* dsc = h + kDbfHeaderSize + i * kDbfDescriptorSize;
         const auto& f = fields[i];
-        for (size_t k = 0; k < f.name.size() && k < kMaxFieldNameLen; ++k) dsc[k] = static_cast<uint8_t>(f.name[k]);
+        for (size_t k = 0; k < f.name.size() && k < kMaxFieldNameLen; ++k)
+            dsc[k] = static_cast<uint8_t>(f.name[k]);
         dsc[11] = static_cast<uint8_t>(f.type);
         dsc[16] = f.width;
         dsc[17] = f.decimals;

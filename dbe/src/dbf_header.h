@@ -27,11 +27,11 @@ inline constexpr size_t kMaxFields = 1024;
 
 // One field of a table file.
 struct DbfField {
-    std::string name;      // as stored (letter case kept)
-    char type = 'C';       // C N F D L, or any other letter (read as raw bytes)
+    std::string name;  // as stored (letter case kept)
+    char type = 'C';   // C N F D L, or any other letter (read as raw bytes)
     uint8_t width = 0;
     uint8_t decimals = 0;
-    uint32_t offset = 0;   // within the record, the deletion byte being offset 0
+    uint32_t offset = 0;  // within the record, the deletion byte being offset 0
 };
 
 struct DbfHeader {
@@ -51,10 +51,13 @@ struct DbfHeader {
 DbfHeader readDbfHeader(const File& file, const std::string& path);
 
 // The bytes of a new table's file: header, descriptors, terminator and the end-of-file mark.
-std::vector<uint8_t> buildDbfFile(const std::vector<DbfField>& fields, uint8_t langDriver, Date updated);
+std::vector<uint8_t> buildDbfFile(const std::vector<DbfField>& fields, uint8_t langDriver,
+                                  Date updated);
 
 // Little-endian helpers.
-inline uint16_t getU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t getU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 inline uint32_t getU32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }

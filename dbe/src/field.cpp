@@ -30,8 +30,11 @@ bool storedNumber(const uint8_t* p, int n, double& out) {
     int digits = 0;
     for (int i = b; i < e; ++i) {
         const char c = static_cast<char>(p[i]);
-        if (c >= '0' && c <= '9') ++digits;
-        else if (!(c == '.' || c == ',' || ((c == '-' || c == '+') && i == b) || c == 'e' || c == 'E')) return false;
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (!(c == '.' || c == ',' || ((c == '-' || c == '+') && i == b) || c == 'e' ||
+                   c == 'E'))
+            return false;
         buf[i - b] = c == ',' ? '.' : c;
     }
     if (!digits) return false;
@@ -43,9 +46,18 @@ bool storedNumber(const uint8_t* p, int n, double& out) {
 
 int logicalValue(uint8_t c) {  // 1 true, 0 false, -1 empty
     switch (c) {
-        case 'T': case 't': case 'Y': case 'y': return 1;
-        case 'F': case 'f': case 'N': case 'n': return 0;
-        default: return -1;
+        case 'T':
+        case 't':
+        case 'Y':
+        case 'y':
+            return 1;
+        case 'F':
+        case 'f':
+        case 'N':
+        case 'n':
+            return 0;
+        default:
+            return -1;
     }
 }
 
@@ -68,24 +80,35 @@ bool textToBool(std::string_view text, bool& out) {
 
 FieldType valueTypeOf(LogicalType t) {
     switch (t) {
-        case LogicalType::Char: return FieldType::String;
-        case LogicalType::Date: return FieldType::Date;
-        case LogicalType::Log: return FieldType::Boolean;
-        case LogicalType::Int16: return FieldType::SmallInt;
+        case LogicalType::Char:
+            return FieldType::String;
+        case LogicalType::Date:
+            return FieldType::Date;
+        case LogicalType::Log:
+            return FieldType::Boolean;
+        case LogicalType::Int16:
+            return FieldType::SmallInt;
         case LogicalType::Int32:
-        case LogicalType::Float: return FieldType::Float;
+        case LogicalType::Float:
+            return FieldType::Float;
     }
     return FieldType::String;
 }
 
 const char* fieldTypeName(FieldType t) {
     switch (t) {
-        case FieldType::String: return "String";
-        case FieldType::SmallInt: return "SmallInt";
-        case FieldType::Float: return "Float";
-        case FieldType::Date: return "Date";
-        case FieldType::Boolean: return "Boolean";
-        case FieldType::Bytes: return "Bytes";
+        case FieldType::String:
+            return "String";
+        case FieldType::SmallInt:
+            return "SmallInt";
+        case FieldType::Float:
+            return "Float";
+        case FieldType::Date:
+            return "Date";
+        case FieldType::Boolean:
+            return "Boolean";
+        case FieldType::Bytes:
+            return "Bytes";
     }
     return "?";
 }
@@ -96,11 +119,26 @@ Field::Field(Table& table, std::string name, FieldType type, bool calculated, in
     // A calculated field holds its value in the form of the matching file field.
     switch (type) {
         case FieldType::String:
-        case FieldType::Bytes: dbfType_ = 'C'; width_ = size > 0 ? std::min(size, 255) : 255; break;
-        case FieldType::SmallInt: dbfType_ = 'N'; width_ = 6; break;
-        case FieldType::Float: dbfType_ = 'F'; width_ = 32; break;
-        case FieldType::Date: dbfType_ = 'D'; width_ = 8; break;
-        case FieldType::Boolean: dbfType_ = 'L'; width_ = 1; break;
+        case FieldType::Bytes:
+            dbfType_ = 'C';
+            width_ = size > 0 ? std::min(size, 255) : 255;
+            break;
+        case FieldType::SmallInt:
+            dbfType_ = 'N';
+            width_ = 6;
+            break;
+        case FieldType::Float:
+            dbfType_ = 'F';
+            width_ = 32;
+            break;
+        case FieldType::Date:
+            dbfType_ = 'D';
+            width_ = 8;
+            break;
+        case FieldType::Boolean:
+            dbfType_ = 'L';
+            width_ = 1;
+            break;
     }
     calcValue_.assign(static_cast<size_t>(width_), ' ');
 }
@@ -152,9 +190,12 @@ bool Field::isNull() const {
             double v;
             return !storedNumber(p, width_, v);
         }
-        case 'D': return !Date::fromDbf(std::string_view(reinterpret_cast<const char*>(p), 8));
-        case 'L': return logicalValue(p[0]) < 0;
-        default: return blank(p, width_);
+        case 'D':
+            return !Date::fromDbf(std::string_view(reinterpret_cast<const char*>(p), 8));
+        case 'L':
+            return logicalValue(p[0]) < 0;
+        default:
+            return blank(p, width_);
     }
 }
 
@@ -176,7 +217,8 @@ std::string Field::asString() const {
         case 'F': {
             double v;
             if (!storedNumber(p, width_, v)) return {};
-            if (type_ == FieldType::SmallInt) return std::to_string(static_cast<long long>(std::llround(v)));
+            if (type_ == FieldType::SmallInt)
+                return std::to_string(static_cast<long long>(std::llround(v)));
             return formatFloat(v);
         }
         case 'D': {
@@ -187,7 +229,8 @@ std::string Field::asString() const {
             const int b = logicalValue(p[0]);
             return b < 0 ? std::string() : b ? "True" : "False";
         }
-        default: return readText();
+        default:
+            return readText();
     }
 }
 
@@ -199,8 +242,10 @@ double Field::asFloat() const {
             double v;
             return storedNumber(p, width_, v) ? v : 0.0;
         }
-        case 'D': return asDate().serial();
-        case 'L': return asBoolean() ? 1.0 : 0.0;
+        case 'D':
+            return asDate().serial();
+        case 'L':
+            return asBoolean() ? 1.0 : 0.0;
         default: {
             const std::string t = readText();
             if (t.find_first_not_of(' ') == std::string::npos) return 0.0;
@@ -213,7 +258,8 @@ double Field::asFloat() const {
 
 int32_t Field::asInteger() const {
     const double v = std::round(asFloat());
-    if (!(v >= INT32_MIN && v <= INT32_MAX)) fail(code::OutOfRange, "the value does not fit a 32-bit integer");
+    if (!(v >= INT32_MIN && v <= INT32_MAX))
+        fail(code::OutOfRange, "the value does not fit a 32-bit integer");
     return static_cast<int32_t>(v);
 }
 
@@ -225,8 +271,10 @@ Date Field::asDate() const {
             return d ? *d : kZeroDate;
         }
         case 'N':
-        case 'F': return Date(static_cast<int32_t>(std::floor(asFloat())));
-        case 'L': fail(code::InvalidConversion, "a logical value is no date");
+        case 'F':
+            return Date(static_cast<int32_t>(std::floor(asFloat())));
+        case 'L':
+            fail(code::InvalidConversion, "a logical value is no date");
         default: {
             const std::string t = readText();
             if (t.find_first_not_of(' ') == std::string::npos) return kZeroDate;
@@ -240,15 +288,19 @@ Date Field::asDate() const {
 bool Field::asBoolean() const {
     const uint8_t* p = data();
     switch (dbfType_) {
-        case 'L': return logicalValue(p[0]) == 1;
+        case 'L':
+            return logicalValue(p[0]) == 1;
         case 'N':
-        case 'F': return asFloat() != 0;
-        case 'D': fail(code::InvalidConversion, "a date is no logical value");
+        case 'F':
+            return asFloat() != 0;
+        case 'D':
+            fail(code::InvalidConversion, "a date is no logical value");
         default: {
             const std::string t = readText();
             if (t.empty()) return false;
             bool b;
-            if (!textToBool(t, b)) fail(code::InvalidConversion, "'" + t + "' is not a logical value");
+            if (!textToBool(t, b))
+                fail(code::InvalidConversion, "'" + t + "' is not a logical value");
             return b;
         }
     }
@@ -258,7 +310,8 @@ void Field::putNumber(double v) {
     if (!std::isfinite(v)) fail(code::MaxValue, "the value is not a finite number");
     if (type_ == FieldType::SmallInt) {
         v = std::round(v);
-        if (v < -32768 || v > 32767) fail(code::MaxValue, formatFloat(v) + " does not fit a 16-bit integer");
+        if (v < -32768 || v > 32767)
+            fail(code::MaxValue, formatFloat(v) + " does not fit a 16-bit integer");
     }
     char buf[400];
     int n;
@@ -281,8 +334,10 @@ void Field::putNumber(double v) {
     if (s[0] == '-' && s.find_first_of("123456789") == std::string::npos) s.erase(0, 1);  // no "-0"
     if (static_cast<int>(s.size()) > width_) {
         // dBase writes fractions without the leading zero when the field is narrow (".50").
-        if (s.compare(0, 2, "0.") == 0) s.erase(0, 1);
-        else if (s.compare(0, 3, "-0.") == 0) s.erase(1, 1);
+        if (s.compare(0, 2, "0.") == 0)
+            s.erase(0, 1);
+        else if (s.compare(0, 3, "-0.") == 0)
+            s.erase(1, 1);
     }
     if (static_cast<int>(s.size()) > width_)
         fail(code::MaxValue, s + " does not fit the field's width " + std::to_string(width_));
@@ -311,7 +366,8 @@ void Field::setAsString(std::string_view text) {
         case 'L': {
             if (text.find_first_not_of(' ') == std::string_view::npos) return clear();
             bool b;
-            if (!textToBool(text, b)) fail(code::InvalidConversion, "'" + std::string(text) + "' is not a logical value");
+            if (!textToBool(text, b))
+                fail(code::InvalidConversion, "'" + std::string(text) + "' is not a logical value");
             return setAsBoolean(b);
         }
         default: {
@@ -327,20 +383,28 @@ void Field::setAsString(std::string_view text) {
 void Field::setAsFloat(double v) {
     switch (dbfType_) {
         case 'N':
-        case 'F': return putNumber(v);
-        case 'D': return setAsDate(Date(static_cast<int32_t>(std::floor(v))));
-        case 'L': return setAsBoolean(v != 0);
-        default: return setAsString(formatFloat(v));
+        case 'F':
+            return putNumber(v);
+        case 'D':
+            return setAsDate(Date(static_cast<int32_t>(std::floor(v))));
+        case 'L':
+            return setAsBoolean(v != 0);
+        default:
+            return setAsString(formatFloat(v));
     }
 }
 
 void Field::setAsInteger(int64_t v) {
     switch (dbfType_) {
         case 'N':
-        case 'F': return putNumber(static_cast<double>(v));
-        case 'D': return setAsDate(Date(static_cast<int32_t>(v)));
-        case 'L': return setAsBoolean(v != 0);
-        default: return setAsString(std::to_string(v));
+        case 'F':
+            return putNumber(static_cast<double>(v));
+        case 'D':
+            return setAsDate(Date(static_cast<int32_t>(v)));
+        case 'L':
+            return setAsBoolean(v != 0);
+        default:
+            return setAsString(std::to_string(v));
     }
 }
 
@@ -354,9 +418,12 @@ void Field::setAsDate(Date d) {
             return;
         }
         case 'N':
-        case 'F': return putNumber(d.serial());
-        case 'L': fail(code::InvalidConversion, "a date cannot be stored in a logical field");
-        default: return setAsString(formatDate(d));
+        case 'F':
+            return putNumber(d.serial());
+        case 'L':
+            fail(code::InvalidConversion, "a date cannot be stored in a logical field");
+        default:
+            return setAsString(formatDate(d));
     }
 }
 
@@ -369,9 +436,12 @@ void Field::setAsBoolean(bool b) {
             return;
         }
         case 'N':
-        case 'F': return putNumber(b ? 1 : 0);
-        case 'D': fail(code::InvalidConversion, "a logical value cannot be stored in a date field");
-        default: return setAsString(b ? "T" : "F");
+        case 'F':
+            return putNumber(b ? 1 : 0);
+        case 'D':
+            fail(code::InvalidConversion, "a logical value cannot be stored in a date field");
+        default:
+            return setAsString(b ? "T" : "F");
     }
 }
 
@@ -384,13 +454,16 @@ void Field::clear() {
 void Field::assign(const Field& source) {
     if (source.isNull()) return clear();
     switch (type_) {
-        case FieldType::String: return setAsString(source.asString());
+        case FieldType::String:
+            return setAsString(source.asString());
         case FieldType::SmallInt:
         case FieldType::Float:
             if (source.type() == FieldType::Date) return setAsFloat(source.asDate().serial());
             return setAsFloat(source.asFloat());
-        case FieldType::Date: return setAsDate(source.asDate());
-        case FieldType::Boolean: return setAsBoolean(source.asBoolean());
+        case FieldType::Date:
+            return setAsDate(source.asDate());
+        case FieldType::Boolean:
+            return setAsBoolean(source.asBoolean());
         case FieldType::Bytes: {
             if (source.dbfType() == dbfType_ && source.size() == width_) {
                 const std::string_view raw = source.rawBytes();

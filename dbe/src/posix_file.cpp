@@ -146,7 +146,15 @@ private:
         } else {
             disk_ = target;
         }
+        const uint64_t before = mapLen_;
         mapTo(disk_);
+#ifdef MADV_POPULATE_WRITE
+        // Fault the new pages in with one call rather than one fault per page while appending.
+        if (map_ && disk_ > before) {
+            const uint64_t page = 4096, from = before / page * page;
+            (void)::madvise(map_ + from, disk_ - from, MADV_POPULATE_WRITE);
+        }
+#endif
     }
 
     void mapTo(uint64_t len) {

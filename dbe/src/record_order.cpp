@@ -27,10 +27,18 @@ bool NaturalOrder::backwardFrom(uint32_t start, CursorPos& p) {
     return false;
 }
 
-bool NaturalOrder::first(CursorPos& p) { return forwardFrom(1, p); }
-bool NaturalOrder::last(CursorPos& p) { return backwardFrom(table_.recordCount(), p); }
-bool NaturalOrder::next(CursorPos& p) { return p.recno != UINT32_MAX && forwardFrom(p.recno + 1, p); }
-bool NaturalOrder::prior(CursorPos& p) { return p.recno > 1 && backwardFrom(p.recno - 1, p); }
+bool NaturalOrder::first(CursorPos& p) {
+    return forwardFrom(1, p);
+}
+bool NaturalOrder::last(CursorPos& p) {
+    return backwardFrom(table_.recordCount(), p);
+}
+bool NaturalOrder::next(CursorPos& p) {
+    return p.recno != UINT32_MAX && forwardFrom(p.recno + 1, p);
+}
+bool NaturalOrder::prior(CursorPos& p) {
+    return p.recno > 1 && backwardFrom(p.recno - 1, p);
+}
 
 bool NaturalOrder::seekRecord(uint32_t recno, CursorPos& p) {
     if (recno == 0 || recno > table_.recordCount() || table_.isDeleted(recno)) return false;

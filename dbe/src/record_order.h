@@ -17,7 +17,7 @@ struct CursorPos {
 };
 
 class RecordOrder {
-public:
+  public:
     virtual ~RecordOrder() = default;
     // Each returns false (position unchanged) when there is no such record.
     virtual bool first(CursorPos& p) = 0;
@@ -31,7 +31,7 @@ public:
 };
 
 class NaturalOrder final : public RecordOrder {
-public:
+  public:
     explicit NaturalOrder(SharedTable& t) : table_(t) {}
     bool first(CursorPos& p) override;
     bool last(CursorPos& p) override;
@@ -40,7 +40,7 @@ public:
     bool seekRecord(uint32_t recno, CursorPos& p) override;
     uint32_t count() override;
 
-private:
+  private:
     bool forwardFrom(uint32_t start, CursorPos& p);
     bool backwardFrom(uint32_t start, CursorPos& p);
     SharedTable& table_;

@@ -40,9 +40,12 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
     if (auto it = reg.find(real); it != reg.end()) {
         if (auto sp = it->second.lock(); sp && sp->users_ > 0) {
             if (exclusive)
-                throw Error(code::NeedExclusiveAccess, {"Table: " + path, "the table is open in this program"});
+                throw Error(code::NeedExclusiveAccess,
+                            {"Table: " + path, "the table is open in this program"});
             if (sp->exclusive_)
-                throw Error(code::TableLocked, {"Table: " + path, "the table is open for exclusive use in this program"});
+                throw Error(
+                    code::TableLocked,
+                    {"Table: " + path, "the table is open for exclusive use in this program"});
             ++sp->users_;
             return sp;
         }
@@ -59,19 +62,26 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
     }
     if (!file->tryLock(exclusive ? LockMode::Exclusive : LockMode::Shared)) {
         if (exclusive)
-            throw Error(code::NeedExclusiveAccess, {"Table: " + path, "the table is in use by another program"});
-        throw Error(code::TableLocked, {"Table: " + path, "the table is open for exclusive use by another program"});
+            throw Error(code::NeedExclusiveAccess,
+                        {"Table: " + path, "the table is in use by another program"});
+        throw Error(code::TableLocked,
+                    {"Table: " + path, "the table is open for exclusive use by another program"});
     }
     DbfHeader header = readDbfHeader(*file, path);
-    std::shared_ptr<SharedTable> sp(new SharedTable(path, std::move(file), writable, std::move(header)));
+    std::shared_ptr<SharedTable> sp(
+        new SharedTable(path, std::move(file), writable, std::move(header)));
     sp->users_ = 1;
     sp->exclusive_ = exclusive;
     reg[real] = sp;
     return sp;
 }
 
-SharedTable::SharedTable(std::string path, std::unique_ptr<File> file, bool writable, DbfHeader header)
-    : path_(std::move(path)), file_(std::move(file)), writable_(writable), header_(std::move(header)) {}
+SharedTable::SharedTable(std::string path, std::unique_ptr<File> file, bool writable,
+                         DbfHeader header)
+    : path_(std::move(path)),
+      file_(std::move(file)),
+      writable_(writable),
+      header_(std::move(header)) {}
 
 SharedTable::~SharedTable() = default;
 
@@ -83,8 +93,10 @@ void SharedTable::release(bool exclusive) {
 
 uint32_t SharedTable::recordCount() const {
     uint8_t c[4];
-    if (const uint8_t* p = file_->view(kDbfCountOffset, 4)) std::memcpy(c, p, 4);
-    else file_->read(kDbfCountOffset, c, 4);
+    if (const uint8_t* p = file_->view(kDbfCountOffset, 4))
+        std::memcpy(c, p, 4);
+    else
+        file_->read(kDbfCountOffset, c, 4);
     const uint32_t stored = getU32(c);
     if (stored <= present_) return stored;  // records known to be in the file
     const uint64_t need = uint64_t(stored) * header_.recordLen;
@@ -98,29 +110,35 @@ uint32_t SharedTable::recordCount() const {
 bool SharedTable::readRecord(uint32_t recno, uint8_t* out) const {
     if (recno == 0 || recno > recordCount()) return false;
     const uint8_t* p = file_->view(recordOffset(recno), header_.recordLen);
-    if (p) std::memcpy(out, p, header_.recordLen);
-    else file_->read(recordOffset(recno), out, header_.recordLen);
+    if (p)
+        std::memcpy(out, p, header_.recordLen);
+    else
+        file_->read(recordOffset(recno), out, header_.recordLen);
     return true;
 }
 
 bool SharedTable::isDeleted(uint32_t recno) const {
     const uint8_t* p = file_->view(recordOffset(recno), 1);
     uint8_t b = kActiveMark;
-    if (p) b = *p;
-    else file_->read(recordOffset(recno), &b, 1);
+    if (p)
+        b = *p;
+    else
+        file_->read(recordOffset(recno), &b, 1);
     return b == kDeletedMark;
 }
 
 void SharedTable::checkWritable() const {
     if (!writable_) throw Error(code::ReadOnlyTable, {"Table: " + path_, "the file is read-only"});
-    if (broken_) throw Error(code::WriteError, {"Table: " + path_, "an earlier write to the table failed"});
+    if (broken_)
+        throw Error(code::WriteError, {"Table: " + path_, "an earlier write to the table failed"});
 }
 
 void SharedTable::touchHeader() {
     if (dated_) return;
     int y, m, d;
     Date::today().ymd(y, m, d);
-    const uint8_t date[3] = {static_cast<uint8_t>(y - 1900), static_cast<uint8_t>(m), static_cast<uint8_t>(d)};
+    const uint8_t date[3] = {static_cast<uint8_t>(y - 1900), static_cast<uint8_t>(m),
+                             static_cast<uint8_t>(d)};
     file_->write(1, date, 3);
     dated_ = true;
 }
@@ -178,6 +196,37 @@ void SharedTable::setDeleted(uint32_t recno, bool deleted) {
     writeRecord(recno, rec.data());
 }
 
+bool SharedTable::removeLastRecord(uint32_t recno) {
+    checkWritable();
+    const uint32_t count = recordCount();
+    if (recno == 0 || recno != count) return false;
+    std::vector<uint8_t> before(header_.recordLen);
+    readRecord(recno, before.data());
+    for (auto* o : observers_) o->recordChanging(*this, recno, before.data(), nullptr);
+    try {
+        // The count first, so that no reader takes the record for one that is there.
+        uint8_t c[4];
+        putU32(c, recno - 1);
+        file_->write(kDbfCountOffset, c, 4);
+        const uint64_t end = recordOffset(recno);
+        const uint8_t eof = kDbfEof;
+        file_->write(end, &eof, 1);
+        present_ = recno - 1;
+        // Another program may have the file mapped: cutting it under its feet could fault
+        // its reads, so the bytes after the end mark stay until the next append covers them.
+        if (upgradeLock()) {
+            file_->truncate(end + 1);
+            downgradeLock();
+        }
+        touchHeader();
+    } catch (...) {
+        broken_ = true;
+        throw;
+    }
+    ++changes_;
+    return true;
+}
+
 void SharedTable::empty() {
     checkWritable();
     for (auto* o : observers_) o->tableEmptying(*this);
@@ -218,12 +267,14 @@ bool SharedTable::upgradeLock() {
 
 void SharedTable::downgradeLock() {
     if (exclusive_) return;
-    // flock converts in place; should another process slip in between, we stay unlocked
-    // rather than fail an operation that has already succeeded.
+    // flock converts by dropping the old lock first; should another process take LOCK_EX in
+    // between, this handle stays unlocked rather than fail an operation that already ended.
     (void)file_->tryLock(LockMode::Shared);
 }
 
-void SharedTable::addObserver(RecordObserver* o) { observers_.push_back(o); }
+void SharedTable::addObserver(RecordObserver* o) {
+    observers_.push_back(o);
+}
 
 void SharedTable::removeObserver(RecordObserver* o) {
     for (auto it = observers_.begin(); it != observers_.end(); ++it)

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
+#include "database_link.h"
 #include "dbe/config.h"
 #include "dbe/cp1251.h"
 #include "dbe/error.h"
@@ -18,12 +20,17 @@ uint64_t gSessions = 0;
 
 bool compatible(FieldType t, char dbf) {
     switch (t) {
-        case FieldType::String: return dbf == 'C';
+        case FieldType::String:
+            return dbf == 'C';
         case FieldType::SmallInt:
-        case FieldType::Float: return dbf == 'N' || dbf == 'F';
-        case FieldType::Date: return dbf == 'D';
-        case FieldType::Boolean: return dbf == 'L';
-        case FieldType::Bytes: return true;
+        case FieldType::Float:
+            return dbf == 'N' || dbf == 'F';
+        case FieldType::Date:
+            return dbf == 'D';
+        case FieldType::Boolean:
+            return dbf == 'L';
+        case FieldType::Bytes:
+            return true;
     }
     return false;
 }
@@ -33,12 +40,17 @@ bool compatible(FieldType t, char dbf) {
 // read as floating point too).
 FieldType typeOfFileField(const DbfField& f) {
     switch (f.type) {
-        case 'C': return FieldType::String;
-        case 'D': return FieldType::Date;
-        case 'L': return FieldType::Boolean;
+        case 'C':
+            return FieldType::String;
+        case 'D':
+            return FieldType::Date;
+        case 'L':
+            return FieldType::Boolean;
         case 'N':
-        case 'F': return f.decimals == 0 && f.width <= 4 ? FieldType::SmallInt : FieldType::Float;
-        default: return FieldType::Bytes;
+        case 'F':
+            return f.decimals == 0 && f.width <= 4 ? FieldType::SmallInt : FieldType::Float;
+        default:
+            return FieldType::Bytes;
     }
 }
 
@@ -64,7 +76,9 @@ Table::~Table() {
 // ---- properties ------------------------------------------------------------------------
 
 void Table::checkClosed(const char* what) const {
-    if (active()) throw Error(code::TableIsOpen, {"Table: " + tableName_, std::string("cannot change ") + what + " of an open table"});
+    if (active())
+        throw Error(code::TableIsOpen, {"Table: " + tableName_, std::string("cannot change ") +
+                                                                    what + " of an open table"});
 }
 
 void Table::setDatabaseName(std::string name) {
@@ -89,8 +103,9 @@ void Table::setReadOnly(bool on) {
 }
 
 std::string Table::resolvePath(bool mustExist) const {
-    if (tableName_.empty()) throw Error(code::InvalidFileName, {"Database: " + databaseName_, "no table name"});
-    const std::string folder = config::databaseFolder(databaseName_);
+    if (tableName_.empty())
+        throw Error(code::InvalidFileName, {"Database: " + databaseName_, "no table name"});
+    const std::string folder = detail::databaseFolder(databaseName_);
     std::string name = tableName_;
     if (fileNameOf(name).find('.') == std::string::npos) name += ".dbf";
     const std::string want = joinPath(folder, name);
@@ -122,7 +137,8 @@ Field& Table::addField(std::string name, FieldType type) {
 
 Field& Table::addCalcField(std::string name, FieldType type, int size) {
     checkClosed("the fields");
-    declared_.push_back(std::unique_ptr<Field>(new Field(*this, std::move(name), type, true, size)));
+    declared_.push_back(
+        std::unique_ptr<Field>(new Field(*this, std::move(name), type, true, size)));
     return *declared_.back();
 }
 
@@ -131,10 +147,16 @@ void Table::clearFields() {
     declared_.clear();
 }
 
-void Table::setCalcHandler(CalcHandler handler) { calcHandler_ = std::move(handler); }
-void Table::setAutoCalcFields(bool on) { autoCalc_ = on; }
+void Table::setCalcHandler(CalcHandler handler) {
+    calcHandler_ = std::move(handler);
+}
+void Table::setAutoCalcFields(bool on) {
+    autoCalc_ = on;
+}
 
-int Table::fieldCount() const { return static_cast<int>(fields_.size()); }
+int Table::fieldCount() const {
+    return static_cast<int>(fields_.size());
+}
 
 Field& Table::field(int no) {
     if (no < 0 || no >= fieldCount())
@@ -169,7 +191,8 @@ void Table::bindFields() {
     if (declared_.empty()) {
         dynamic_.clear();
         for (const auto& d : file) {
-            dynamic_.push_back(std::unique_ptr<Field>(new Field(*this, d.name, typeOfFileField(d), false, 0)));
+            dynamic_.push_back(
+                std::unique_ptr<Field>(new Field(*this, d.name, typeOfFileField(d), false, 0)));
             bind(*dynamic_.back(), d);
             fields_.push_back(dynamic_.back().get());
         }
@@ -185,11 +208,13 @@ void Table::bindFields() {
                     }
                 if (!found)
                     throw Error(code::FieldListMismatch,
-                                {"Table: " + shared_->path(), "Field: " + f->name(), "the table has no such field"});
+                                {"Table: " + shared_->path(), "Field: " + f->name(),
+                                 "the table has no such field"});
                 if (!compatible(f->type(), found->type))
                     throw Error(code::FieldListMismatch,
                                 {"Table: " + shared_->path(), "Field: " + f->name(),
-                                 std::string("expected ") + fieldTypeName(f->type()) + ", the file has " + describe(*found)});
+                                 std::string("expected ") + fieldTypeName(f->type()) +
+                                     ", the file has " + describe(*found)});
                 bind(*f, *found);
             } else {
                 std::fill(f->calcValue_.begin(), f->calcValue_.end(), ' ');
@@ -217,11 +242,13 @@ void Table::open() {
     if (active()) return;
     const std::string path = resolvePath(true);
     if (!indexName_.empty())
-        throw Error(code::NoSuchIndex, {"Table: " + path, "Index: " + indexName_, "no production index is open for the table"});
+        throw Error(code::NoSuchIndex, {"Table: " + path, "Index: " + indexName_,
+                                        "no production index is open for the table"});
     auto shared = SharedTable::acquire(path, exclusive_);
     try {
         shared_ = shared;
         bindFields();
+        detail::joinConnection(*this, *shared_);
     } catch (...) {
         unbindFields();
         shared_.reset();
@@ -248,6 +275,14 @@ void Table::open() {
 
 void Table::close() {
     if (!active()) return;
+    // A table that wrote in its connection's open transaction rolls it back; the table closes
+    // even when that fails, and the failure is raised afterwards.
+    std::exception_ptr failed;
+    try {
+        detail::leaveConnection(*this);
+    } catch (...) {
+        failed = std::current_exception();
+    }
     order_.reset();
     unbindFields();
     if (shared_) {
@@ -260,6 +295,7 @@ void Table::close() {
     modified_ = false;
     recno_ = 0;
     fire(TableEvent::StateChanged);
+    if (failed) std::rethrow_exception(failed);
 }
 
 void Table::checkActive() const {
@@ -269,14 +305,17 @@ void Table::checkActive() const {
 void Table::checkWritable() const {
     checkActive();
     if (readOnly_) throw Error(code::ReadOnlyTable, {context(), "the table is open read-only"});
-    if (!shared_->writable()) throw Error(code::ReadOnlyTable, {context(), "the file is read-only"});
+    if (!shared_->writable())
+        throw Error(code::ReadOnlyTable, {context(), "the file is read-only"});
 }
 
 void Table::checkBrowseMode() {
     checkActive();
     if (state_ == TableState::Edit || state_ == TableState::Insert) {
-        if (modified_) post();
-        else cancel();
+        if (modified_)
+            post();
+        else
+            cancel();
     }
 }
 
@@ -320,7 +359,9 @@ void Table::computeCalcFields() {
 
 uint8_t* Table::beginFieldWrite(const Field& f) {
     checkActive();
-    if (inCalc_) throw Error(code::NotInEditMode, {context(), "Field: " + f.name(), "data fields cannot be set while calculating"});
+    if (inCalc_)
+        throw Error(code::NotInEditMode, {context(), "Field: " + f.name(),
+                                          "data fields cannot be set while calculating"});
     if (state_ != TableState::Edit && state_ != TableState::Insert)
         throw Error(code::NotInEditMode, {context(), "Field: " + f.name()});
     return buffer_.data() + f.offset();
@@ -427,7 +468,9 @@ void Table::gotoBookmark(const Bookmark& b) {
     fire(TableEvent::RecordMoved);
 }
 
-void Table::freeBookmark(Bookmark& b) { b = Bookmark(); }
+void Table::freeBookmark(Bookmark& b) {
+    b = Bookmark();
+}
 
 // Puts the cursor near a record that is no longer visible: the next one, else the previous
 // one, else nothing.
@@ -482,7 +525,9 @@ void Table::append() {
     fire(TableEvent::StateChanged);
 }
 
-void Table::insert() { append(); }
+void Table::insert() {
+    append();
+}
 
 void Table::edit() {
     checkWritable();
@@ -496,6 +541,7 @@ void Table::edit() {
 
 void Table::post() {
     checkActive();
+    SharedTable::WriterScope writer(*shared_, this);
     if (state_ == TableState::Insert) {
         buffer_[0] = kActiveMark;
         const uint32_t recno = shared_->appendRecord(buffer_.data());
@@ -556,7 +602,10 @@ void Table::deleteRecord() {
     if (state_ == TableState::Insert) return cancel();
     if (!hasRecord_) throw Error(code::NoCurrentRecord, {context(), "the table is empty"});
     const uint32_t gone = recno_;
-    shared_->setDeleted(gone, true);
+    {
+        SharedTable::WriterScope writer(*shared_, this);
+        shared_->setDeleted(gone, true);
+    }
     modified_ = false;
     if (state_ != TableState::Browse) setState(TableState::Browse);
     positionAfterLoss(gone);
@@ -585,9 +634,13 @@ void Table::emptyTable() {
         state_ = TableState::Browse;
     }
     if (shared_->users() > 1)
-        throw Error(code::NeedExclusiveAccess, {context(), "the table is open through another table object of this program"});
-    if (!shared_->upgradeLock())
-        throw Error(code::NeedExclusiveAccess, {context(), "the table is in use by another program"});
+        throw Error(code::NeedExclusiveAccess,
+                    {context(), "the table is open through another table object of this program"});
+    if (!shared_->upgradeLock()) {
+        shared_->downgradeLock();  // a refused conversion drops the shared lock: take it again
+        throw Error(code::NeedExclusiveAccess,
+                    {context(), "the table is in use by another program"});
+    }
     try {
         shared_->empty();
     } catch (...) {
@@ -611,12 +664,15 @@ void Table::createTable(const std::vector<FieldDef>& defs) {
     std::vector<DbfField> fields;
     size_t recLen = 1;
     for (const auto& d : defs) {
-        if (d.name.empty() || d.name.size() > kMaxFieldNameLen) bad(d.name, "a field name has 1 to 10 characters");
+        if (d.name.empty() || d.name.size() > kMaxFieldNameLen)
+            bad(d.name, "a field name has 1 to 10 characters");
         for (unsigned char c : d.name)
-            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                  c == '_'))
                 bad(d.name, "a field name holds only Latin letters, digits and '_'");
         for (const auto& f : fields)
-            if (cp1251::upperLatin(f.name) == cp1251::upperLatin(d.name)) bad(d.name, "the name is used twice");
+            if (cp1251::upperLatin(f.name) == cp1251::upperLatin(d.name))
+                bad(d.name, "the name is used twice");
         DbfField f;
         f.name = d.name;
         int width = d.width, dec = d.decimals;
@@ -626,15 +682,25 @@ void Table::createTable(const std::vector<FieldDef>& defs) {
                 if (width < 1 || width > 254) bad(d.name, "a character field is 1 to 254 wide");
                 dec = 0;
                 break;
-            case LogicalType::Date: f.type = 'D'; width = 8; dec = 0; break;
-            case LogicalType::Log: f.type = 'L'; width = 1; dec = 0; break;
+            case LogicalType::Date:
+                f.type = 'D';
+                width = 8;
+                dec = 0;
+                break;
+            case LogicalType::Log:
+                f.type = 'L';
+                width = 1;
+                dec = 0;
+                break;
             case LogicalType::Int16:
             case LogicalType::Int32:
             case LogicalType::Float: {
                 f.type = 'N';
                 const bool isFloat = d.type == LogicalType::Float;
                 if (width <= 0) {
-                    width = d.type == LogicalType::Int16 ? 6 : d.type == LogicalType::Int32 ? 11 : 20;
+                    width = d.type == LogicalType::Int16   ? 6
+                            : d.type == LogicalType::Int32 ? 11
+                                                           : 20;
                     if (dec < 0) dec = isFloat ? 4 : 0;
                 }
                 if (dec < 0 || !isFloat) dec = isFloat ? std::max(dec, 0) : 0;
@@ -656,12 +722,15 @@ void Table::createTable(const std::vector<FieldDef>& defs) {
     std::unique_ptr<File> old;
     if (fileExists(path)) {
         if (SharedTable::isOpenInProcess(path))
-            throw Error(code::NeedExclusiveAccess, {"Table: " + path, "the table is open in this program"});
+            throw Error(code::NeedExclusiveAccess,
+                        {"Table: " + path, "the table is open in this program"});
         old = fileSystem().open(path, OpenMode::ReadOnly);
         if (!old->tryLock(LockMode::Exclusive))
-            throw Error(code::NeedExclusiveAccess, {"Table: " + path, "the table is in use by another program"});
+            throw Error(code::NeedExclusiveAccess,
+                        {"Table: " + path, "the table is in use by another program"});
     }
-    const std::vector<uint8_t> bytes = buildDbfFile(fields, config::languageDriver(), Date::today());
+    const std::vector<uint8_t> bytes =
+        buildDbfFile(fields, config::languageDriver(), Date::today());
     const std::string tmp = path + ".tmp";
     {
         auto f = fileSystem().open(tmp, OpenMode::Create);
@@ -709,11 +778,14 @@ int Table::addControlListener(Listener l) {
 }
 
 void Table::removeListener(int id) {
-    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(), [id](const ListenerEntry& e) { return e.id == id; }),
+    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
+                                    [id](const ListenerEntry& e) { return e.id == id; }),
                      listeners_.end());
 }
 
-void Table::disableControls() { ++controlsDisabled_; }
+void Table::disableControls() {
+    ++controlsDisabled_;
+}
 
 void Table::enableControls() {
     if (controlsDisabled_ == 0) return;

@@ -1,9 +1,10 @@
 // Alias configuration and table names.
+#include "dbe/config.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "dbe/config.h"
 #include "dbe/dbf_flags.h"
 #include "dbe/error.h"
 #include "dbe/file.h"
@@ -82,7 +83,9 @@ TEST(Config, TableNamesMatchAnyCaseAndGetDbfAdded) {
     Table create;
     create.setDatabaseName(dir.path());
     create.setTableName("K7Socr.dbf");
-    create.createTable({{"LEV", LogicalType::Char, 1}, {"NAME", LogicalType::Char, 10}, {"CODE", LogicalType::Char, 3}});
+    create.createTable({{"LEV", LogicalType::Char, 1},
+                        {"NAME", LogicalType::Char, 10},
+                        {"CODE", LogicalType::Char, 3}});
 
     struct Row {
         const char* database;
@@ -90,9 +93,13 @@ TEST(Config, TableNamesMatchAnyCaseAndGetDbfAdded) {
         uint16_t code;
     };
     const std::string folder = dir.path();
-    const Row rows[] = {{"DK_S", "K7SOCR.DBF", 0}, {"dk_s", "k7socr", 0}, {folder.c_str(), "K7Socr", 0},
-                        {"DK_S", "K7SOCR.TXT", code::NoSuchTable}, {"DK_S", "NOTHERE", code::NoSuchTable},
-                        {"DK_Q", "K7SOCR", code::UnknownDatabase}, {"/no/such/folder", "K7SOCR", code::NoSuchTable}};
+    const Row rows[] = {{"DK_S", "K7SOCR.DBF", 0},
+                        {"dk_s", "k7socr", 0},
+                        {folder.c_str(), "K7Socr", 0},
+                        {"DK_S", "K7SOCR.TXT", code::NoSuchTable},
+                        {"DK_S", "NOTHERE", code::NoSuchTable},
+                        {"DK_Q", "K7SOCR", code::UnknownDatabase},
+                        {"/no/such/folder", "K7SOCR", code::NoSuchTable}};
     for (const auto& r : rows) {
         Table t;
         t.setDatabaseName(r.database);

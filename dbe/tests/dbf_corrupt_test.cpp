@@ -62,15 +62,46 @@ TEST(DbfCorrupt, DamagedHeadersAreRefusedAndLeftUntouched) {
         {"cut inside the header", [](auto& b) { b.resize(20); }, code::HeaderCorrupt},
         {"cut inside the descriptors", [](auto& b) { b.resize(60); }, code::HeaderCorrupt},
         {"level 7 table", [](auto& b) { b[0] = 0x04; }, code::UnknownTableType},
-        {"text file", [](auto& b) { std::string s = "Hello, this is not a table at all, really."; b.assign(s.begin(), s.end()); }, code::UnknownTableType},
-        {"header length beyond the file", [](auto& b) { b[8] = 0xFF; b[9] = 0x7F; }, code::HeaderCorrupt},
-        {"header length without a field", [](auto& b) { b[8] = 32; b[9] = 0; }, code::HeaderCorrupt},
+        {"text file",
+         [](auto& b) {
+             std::string s = "Hello, this is not a table at all, really.";
+             b.assign(s.begin(), s.end());
+         },
+         code::UnknownTableType},
+        {"header length beyond the file",
+         [](auto& b) {
+             b[8] = 0xFF;
+             b[9] = 0x7F;
+         },
+         code::HeaderCorrupt},
+        {"header length without a field",
+         [](auto& b) {
+             b[8] = 32;
+             b[9] = 0;
+         },
+         code::HeaderCorrupt},
         {"record length not the fields' sum", [](auto& b) { b[10] = 17; }, code::HeaderCorrupt},
-        {"record length 0", [](auto& b) { b[10] = 0; b[11] = 0; }, code::HeaderCorrupt},
+        {"record length 0",
+         [](auto& b) {
+             b[10] = 0;
+             b[11] = 0;
+         },
+         code::HeaderCorrupt},
         {"field width 0", [](auto& b) { b[32 + 16] = 0; }, code::HeaderCorrupt},
         {"decimals not below the width", [](auto& b) { b[64 + 17] = 5; }, code::HeaderCorrupt},
-        {"date field 9 wide", [](auto& b) { b[64 + 11] = 'D'; b[64 + 16] = 9; b[64 + 17] = 0; }, code::HeaderCorrupt},
-        {"logical field 5 wide", [](auto& b) { b[64 + 11] = 'L'; b[64 + 17] = 0; }, code::HeaderCorrupt},
+        {"date field 9 wide",
+         [](auto& b) {
+             b[64 + 11] = 'D';
+             b[64 + 16] = 9;
+             b[64 + 17] = 0;
+         },
+         code::HeaderCorrupt},
+        {"logical field 5 wide",
+         [](auto& b) {
+             b[64 + 11] = 'L';
+             b[64 + 17] = 0;
+         },
+         code::HeaderCorrupt},
         {"field without a name", [](auto& b) { b[32] = 0; }, code::HeaderCorrupt},
         {"name with control bytes", [](auto& b) { b[33] = 0x07; }, code::HeaderCorrupt},
         {"no type letter", [](auto& b) { b[64 + 11] = 0; }, code::HeaderCorrupt},
@@ -92,9 +123,9 @@ TEST(DbfCorrupt, FewerRecordsThanTheCountReadsWhatIsThere) {
     const std::vector<uint8_t> good = validTable(dir);
     struct Row {
         const char* what;
-        size_t keep;        // bytes kept
-        uint32_t count;     // count written into the header
-        uint32_t visible;   // records read
+        size_t keep;       // bytes kept
+        uint32_t count;    // count written into the header
+        uint32_t visible;  // records read
     };
     const Row rows[] = {{"count 1000, three records", good.size(), 1000, 3},
                         {"cut in the third record", 97 + 2 * 16 + 5, 3, 2},
@@ -119,13 +150,15 @@ TEST(DbfCorrupt, FewerRecordsThanTheCountReadsWhatIsThere) {
         EXPECT_EQ(t.recNo(), r.visible + 1) << r.what;
         t.close();
         const auto after = dbetest::readBytes(path);
-        const uint32_t stored = after[4] | (after[5] << 8) | (after[6] << 16) | (uint32_t(after[7]) << 24);
+        const uint32_t stored =
+            after[4] | (after[5] << 8) | (after[6] << 16) | (uint32_t(after[7]) << 24);
         EXPECT_EQ(stored, r.visible + 1) << r.what;
         // Bytes after the end mark (records beyond a low count) are left as they were.
         const size_t end = 97 + (r.visible + 1) * 16;
         ASSERT_GE(after.size(), end + 1) << r.what;
         EXPECT_EQ(after[end], 0x1A) << r.what;
-        EXPECT_EQ(std::string(after.begin() + end - 16, after.begin() + end - 5), " new       ") << r.what;
+        EXPECT_EQ(std::string(after.begin() + end - 16, after.begin() + end - 5), " new       ")
+            << r.what;
     }
 }
 

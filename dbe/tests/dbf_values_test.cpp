@@ -21,7 +21,9 @@ std::vector<FieldDef> allTypes() {
             {"ONE", LogicalType::Int16, 1, 0}, {"FL", LogicalType::Float, 11}};
 }
 
-std::string stored(Field& f) { return std::string(f.rawBytes()); }
+std::string stored(Field& f) {
+    return std::string(f.rawBytes());
+}
 
 }  // namespace
 
@@ -31,12 +33,19 @@ TEST(DbfValues, CreatedLayoutIsTheEngineDefaults) {
     t.setTableName(dir.file("all"));
     t.createTable(allTypes());
     t.open();
-    struct Row { const char* name; char type; int width; int decimals; FieldType value; };
-    const Row rows[] = {{"NAME", 'C', 12, 0, FieldType::String}, {"D", 'D', 8, 0, FieldType::Date},
-                        {"L", 'L', 1, 0, FieldType::Boolean},    {"I16", 'N', 6, 0, FieldType::Float},
-                        {"I32", 'N', 11, 0, FieldType::Float},   {"F", 'N', 20, 4, FieldType::Float},
-                        {"SUM", 'N', 9, 2, FieldType::Float},    {"W6", 'N', 6, 0, FieldType::Float},
-                        {"ONE", 'N', 1, 0, FieldType::SmallInt}, {"FL", 'N', 11, 0, FieldType::Float}};
+    struct Row {
+        const char* name;
+        char type;
+        int width;
+        int decimals;
+        FieldType value;
+    };
+    const Row rows[] = {
+        {"NAME", 'C', 12, 0, FieldType::String}, {"D", 'D', 8, 0, FieldType::Date},
+        {"L", 'L', 1, 0, FieldType::Boolean},    {"I16", 'N', 6, 0, FieldType::Float},
+        {"I32", 'N', 11, 0, FieldType::Float},   {"F", 'N', 20, 4, FieldType::Float},
+        {"SUM", 'N', 9, 2, FieldType::Float},    {"W6", 'N', 6, 0, FieldType::Float},
+        {"ONE", 'N', 1, 0, FieldType::SmallInt}, {"FL", 'N', 11, 0, FieldType::Float}};
     ASSERT_EQ(t.fieldCount(), 10);
     for (int i = 0; i < 10; ++i) {
         Field& f = t.field(i);
@@ -71,12 +80,12 @@ TEST(DbfValues, RoundTripOfEveryTypeWithEdgeValues) {
         bool null;
     };
     const Row rows[] = {
-        {"NAME", How::Text, cyr, 0, cyr, cyr, false},                         // leading blanks kept
+        {"NAME", How::Text, cyr, 0, cyr, cyr, false},  // leading blanks kept
         {"NAME", How::Text, "abcdefghijklmnop", 0, "abcdefghijkl", "abcdefghijkl", false},  // cut
         {"NAME", How::Text, "", 0, "            ", "", true},
         {"NAME", How::Float, "", 12.5, "12,5        ", "12,5", false},
         {"D", How::Text, "28.07.2024", 0, "20240728", "28.07.2024", false},
-        {"D", How::Date, "", 0, "18991230", "30.12.1899", false},             // zero date is stored
+        {"D", How::Date, "", 0, "18991230", "30.12.1899", false},  // zero date is stored
         {"D", How::Clear, "", 0, "        ", "", true},
         {"D", How::Text, "", 0, "        ", "", true},
         {"D", How::Date, "", 2958465, "99991231", "31.12.9999", false},
@@ -89,7 +98,7 @@ TEST(DbfValues, RoundTripOfEveryTypeWithEdgeValues) {
         {"I32", How::Text, "-12", 0, "        -12", "-12", false},
         {"F", How::Text, "1234567890123,5", 0, "  1234567890123.5000", "1234567890123,5", false},
         {"F", How::Float, "", -0.00001, "              0.0000", "0", false},  // no "-0"
-        {"SUM", How::Text, "12.345", 0, "    12.35", "12,35", false},       // point accepted; rounded
+        {"SUM", How::Text, "12.345", 0, "    12.35", "12,35", false},  // point accepted; rounded
         {"SUM", How::Float, "", -99999.99, "-99999.99", "-99999,99", false},
         {"SUM", How::Clear, "", 0, "         ", "", true},
         {"ONE", How::Int, "", 9, "9", "9", false},
@@ -101,12 +110,24 @@ TEST(DbfValues, RoundTripOfEveryTypeWithEdgeValues) {
         t.append();
         Field& f = t.field(r.field);
         switch (r.how) {
-            case How::Text: f.setAsString(r.text); break;
-            case How::Float: f.setAsFloat(r.number); break;
-            case How::Int: f.setAsInteger(static_cast<int64_t>(r.number)); break;
-            case How::Date: f.setAsDate(Date(static_cast<int32_t>(r.number))); break;
-            case How::Bool: f.setAsBoolean(r.number != 0); break;
-            case How::Clear: f.clear(); break;
+            case How::Text:
+                f.setAsString(r.text);
+                break;
+            case How::Float:
+                f.setAsFloat(r.number);
+                break;
+            case How::Int:
+                f.setAsInteger(static_cast<int64_t>(r.number));
+                break;
+            case How::Date:
+                f.setAsDate(Date(static_cast<int32_t>(r.number)));
+                break;
+            case How::Bool:
+                f.setAsBoolean(r.number != 0);
+                break;
+            case How::Clear:
+                f.clear();
+                break;
         }
         t.post();
         EXPECT_EQ(stored(f), r.bytes);
@@ -150,12 +171,20 @@ TEST(DbfValues, ValuesThatDoNotFitRaiseAndLeaveTheRecordAlone) {
     t.field("SUM").setAsFloat(1.5);
     t.field("NAME").setAsString("keep");
     t.post();
-    struct Row { const char* field; const char* text; uint16_t code; };
-    const Row rows[] = {{"SUM", "1000000", code::MaxValue},   {"SUM", "-100000", code::MaxValue},
-                        {"ONE", "10", code::MaxValue},        {"ONE", "-1", code::MaxValue},
+    struct Row {
+        const char* field;
+        const char* text;
+        uint16_t code;
+    };
+    const Row rows[] = {{"SUM", "1000000", code::MaxValue},
+                        {"SUM", "-100000", code::MaxValue},
+                        {"ONE", "10", code::MaxValue},
+                        {"ONE", "-1", code::MaxValue},
                         {"W6", "1234567", code::MaxValue},
-                        {"SUM", "12x", code::InvalidConversion}, {"D", "31.02.2024", code::InvalidConversion},
-                        {"D", "2024-01-01", code::InvalidConversion}, {"L", "maybe", code::InvalidConversion}};
+                        {"SUM", "12x", code::InvalidConversion},
+                        {"D", "31.02.2024", code::InvalidConversion},
+                        {"D", "2024-01-01", code::InvalidConversion},
+                        {"L", "maybe", code::InvalidConversion}};
     t.edit();
     for (const auto& r : rows) {
         try {
@@ -163,7 +192,9 @@ TEST(DbfValues, ValuesThatDoNotFitRaiseAndLeaveTheRecordAlone) {
             ADD_FAILURE() << r.field << " took " << r.text;
         } catch (const Error& e) {
             EXPECT_EQ(e.code(), r.code) << r.field << " " << r.text;
-            EXPECT_NE(std::string(e.what()).find(std::string("Field: ") + r.field), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(std::string("Field: ") + r.field),
+                      std::string::npos)
+                << e.what();
             EXPECT_NE(std::string(e.what()).find("ov.dbf"), std::string::npos) << e.what();
         }
     }
@@ -192,11 +223,17 @@ TEST(DbfValues, GenericCopyConvertsAndKeepsEmptyEmpty) {
     dbetest::ScratchDir dir;
     Table a, b;
     a.setTableName(dir.file("a"));
-    a.createTable({{"T", LogicalType::Char, 10}, {"N", LogicalType::Float, 9, 2}, {"D", LogicalType::Date},
-                   {"L", LogicalType::Log}, {"BIG", LogicalType::Float, 12, 1}});
+    a.createTable({{"T", LogicalType::Char, 10},
+                   {"N", LogicalType::Float, 9, 2},
+                   {"D", LogicalType::Date},
+                   {"L", LogicalType::Log},
+                   {"BIG", LogicalType::Float, 12, 1}});
     b.setTableName(dir.file("b"));
-    b.createTable({{"T", LogicalType::Char, 4}, {"N", LogicalType::Int32, 3}, {"D", LogicalType::Char, 10},
-                   {"L", LogicalType::Char, 1}, {"BIG", LogicalType::Int16, 4}});
+    b.createTable({{"T", LogicalType::Char, 4},
+                   {"N", LogicalType::Int32, 3},
+                   {"D", LogicalType::Char, 10},
+                   {"L", LogicalType::Char, 1},
+                   {"BIG", LogicalType::Int16, 4}});
     a.open();
     b.open();
     a.append();

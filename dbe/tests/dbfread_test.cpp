@@ -35,12 +35,23 @@ TEST(DbfRead, IndependentReaderSeesOurTable) {
     dbetest::ScratchDir dir;
     Table t;
     t.setTableName(dir.file("SPISOK32.DBF"));
-    t.createTable({{"NOM", LogicalType::Int32},      {"FAM", LogicalType::Char, 25},
-                   {"DATEROG", LogicalType::Date},   {"ISSPRAV", LogicalType::Log},
-                   {"SUMRASH", LogicalType::Float, 9, 2}, {"KOLSTR", LogicalType::Int16, 2},
+    t.createTable({{"NOM", LogicalType::Int32},
+                   {"FAM", LogicalType::Char, 25},
+                   {"DATEROG", LogicalType::Date},
+                   {"ISSPRAV", LogicalType::Log},
+                   {"SUMRASH", LogicalType::Float, 9, 2},
+                   {"KOLSTR", LogicalType::Int16, 2},
                    {"SUM", LogicalType::Float}});
     t.open();
-    struct Rec { int nom; const char* fam; const char* date; const char* log; const char* sum; const char* kol; const char* big; };
+    struct Rec {
+        int nom;
+        const char* fam;
+        const char* date;
+        const char* log;
+        const char* sum;
+        const char* kol;
+        const char* big;
+    };
     const Rec recs[] = {{1, "Иванов", "01.02.1970", "T", "1234,56", "60", "-0,5"},
                         {2, "  Ёлкина-Щукина Юлия", "", "", "", "", ""},
                         {3, "Zz", "30.12.1899", "F", "-99999,99", "-9", "123456789012345"}};
@@ -64,7 +75,8 @@ TEST(DbfRead, IndependentReaderSeesOurTable) {
                "for f in t.fields: print('F', f.name, f.type, f.length, f.decimal_count)\n"
                "for r in t: print('R', '|'.join(repr(v) for v in r.values()))\n";
     }
-    const std::string got = run(std::string(kPython) + " " + script + " " + dir.file("SPISOK32.DBF") + " 2>&1");
+    const std::string got =
+        run(std::string(kPython) + " " + script + " " + dir.file("SPISOK32.DBF") + " 2>&1");
     const std::string want =
         "F NOM N 11 0\nF FAM C 25 0\nF DATEROG D 8 0\nF ISSPRAV L 1 0\nF SUMRASH N 9 2\n"
         "F KOLSTR N 2 0\nF SUM N 20 4\n"

@@ -1,5 +1,7 @@
 // Table objects: fixtures of other software, navigation edges, shared cursors, fixed field
 // lists, events, empty/create, locking between processes.
+#include "dbe/table.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +12,6 @@
 #include "dbe/dbf_flags.h"
 #include "dbe/error.h"
 #include "dbe/file.h"
-#include "dbe/table.h"
 #include "table_test_util.h"
 
 using namespace dbe;
@@ -26,7 +27,9 @@ uint16_t errorCode(const std::function<void()>& f) {
     return 0;
 }
 
-std::string fixture(const std::string& rel) { return std::string(DK_FIXTURES_DIR) + "/mdx-samples/" + rel; }
+std::string fixture(const std::string& rel) {
+    return std::string(DK_FIXTURES_DIR) + "/mdx-samples/" + rel;
+}
 
 // A table NOM N(11,0), NAME C(20) with the given names, NOM = 1, 2, ...
 void makeList(const std::string& path, const std::vector<std::string>& names) {
@@ -151,15 +154,25 @@ TEST(TableCursor, EndAndStartStates) {
         }
         for (size_t i = 0; i < r.moves.size(); ++i) {
             switch (r.moves[i]) {
-                case 'F': t.first(); break;
-                case 'L': t.last(); break;
-                case 'N': t.next(); break;
-                case 'P': t.prior(); break;
+                case 'F':
+                    t.first();
+                    break;
+                case 'L':
+                    t.last();
+                    break;
+                case 'N':
+                    t.next();
+                    break;
+                case 'P':
+                    t.prior();
+                    break;
             }
-            const std::string st = std::to_string(t.recNo()) + ":" + (t.eof() ? "1" : "0") + ":" + (t.bof() ? "1" : "0");
+            const std::string st = std::to_string(t.recNo()) + ":" + (t.eof() ? "1" : "0") + ":" +
+                                   (t.bof() ? "1" : "0");
             EXPECT_EQ(st, r.states[i]) << "after move " << i + 1;
         }
-        EXPECT_EQ(t.recordCount(), static_cast<uint32_t>(r.records - static_cast<int>(r.deleted.size())));
+        EXPECT_EQ(t.recordCount(),
+                  static_cast<uint32_t>(r.records - static_cast<int>(r.deleted.size())));
     }
 }
 
@@ -269,16 +282,26 @@ TEST(TableFields, FixedFieldListIsCheckedAtOpen) {
     dbetest::ScratchDir dir;
     Table make;
     make.setTableName(dir.file("Spisok32.dbf"));
-    make.createTable({{"NOM", LogicalType::Int32}, {"FAM", LogicalType::Char, 25}, {"ADRES", LogicalType::Char, 120},
-                      {"DATEROG", LogicalType::Date}, {"ISSPRAV", LogicalType::Log}, {"REESTRNMB", LogicalType::Int16}});
+    make.createTable({{"NOM", LogicalType::Int32},
+                      {"FAM", LogicalType::Char, 25},
+                      {"ADRES", LogicalType::Char, 120},
+                      {"DATEROG", LogicalType::Date},
+                      {"ISSPRAV", LogicalType::Log},
+                      {"REESTRNMB", LogicalType::Int16}});
     struct Row {
         std::vector<std::pair<const char*, FieldType>> fields;
         uint16_t code;
         const char* field;  // named in the error
     };
     const Row rows[] = {
-        {{{"nom", FieldType::Float}, {"Adres", FieldType::String}, {"ReestrNmb", FieldType::SmallInt}}, 0, ""},
-        {{{"FAM", FieldType::String}, {"ADRESS", FieldType::String}}, code::FieldListMismatch, "ADRESS"},
+        {{{"nom", FieldType::Float},
+          {"Adres", FieldType::String},
+          {"ReestrNmb", FieldType::SmallInt}},
+         0,
+         ""},
+        {{{"FAM", FieldType::String}, {"ADRESS", FieldType::String}},
+         code::FieldListMismatch,
+         "ADRESS"},
         {{{"NOM", FieldType::String}}, code::FieldListMismatch, "NOM"},
         {{{"DATEROG", FieldType::Boolean}}, code::FieldListMismatch, "DATEROG"},
         {{{"ISSPRAV", FieldType::Date}}, code::FieldListMismatch, "ISSPRAV"},
@@ -302,7 +325,9 @@ TEST(TableFields, FixedFieldListIsCheckedAtOpen) {
             EXPECT_EQ(t.field("reestrnmb").asInteger(), -5);
         } catch (const Error& e) {
             EXPECT_EQ(e.code(), r.code) << e.what();
-            EXPECT_NE(std::string(e.what()).find(std::string("Field: ") + r.field), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(std::string("Field: ") + r.field),
+                      std::string::npos)
+                << e.what();
             EXPECT_NE(std::string(e.what()).find("Spisok32.dbf"), std::string::npos) << e.what();
             EXPECT_FALSE(t.active());
         }
@@ -387,16 +412,25 @@ TEST(TableStructure, CreateReplacesEmptyKeepsFlagsAndFlagHelpers) {
     EXPECT_EQ(errorCode([&] { t.createTable({{"X", LogicalType::Char, 1}}); }), code::TableIsOpen);
     Table other;
     other.setTableName(path);
-    EXPECT_EQ(errorCode([&] { other.createTable({{"X", LogicalType::Char, 1}}); }), code::NeedExclusiveAccess);
+    EXPECT_EQ(errorCode([&] {
+                  other.createTable({{"X", LogicalType::Char, 1}});
+              }),
+              code::NeedExclusiveAccess);
     EXPECT_EQ(errorCode([&] { other.emptyTable(); }), code::NeedExclusiveAccess);
     t.close();
-    struct Bad { FieldDef def; };
-    const Bad bad[] = {{{"", LogicalType::Char, 1}}, {{"TOOLONGNAME", LogicalType::Char, 1}},
-                       {{"A-B", LogicalType::Char, 1}}, {{"C", LogicalType::Char, 0}},
-                       {{"C", LogicalType::Char, 255}}, {{"N", LogicalType::Float, 21}},
+    struct Bad {
+        FieldDef def;
+    };
+    const Bad bad[] = {{{"", LogicalType::Char, 1}},     {{"TOOLONGNAME", LogicalType::Char, 1}},
+                       {{"A-B", LogicalType::Char, 1}},  {{"C", LogicalType::Char, 0}},
+                       {{"C", LogicalType::Char, 255}},  {{"N", LogicalType::Float, 21}},
                        {{"N", LogicalType::Float, 5, 4}}};
-    for (const auto& b : bad) EXPECT_EQ(errorCode([&] { other.createTable({b.def}); }), code::InvalidParam) << b.def.name;
-    EXPECT_EQ(errorCode([&] { other.createTable({{"A", LogicalType::Char, 1}, {"a", LogicalType::Log}}); }), code::InvalidParam);
+    for (const auto& b : bad)
+        EXPECT_EQ(errorCode([&] { other.createTable({b.def}); }), code::InvalidParam) << b.def.name;
+    EXPECT_EQ(errorCode([&] {
+                  other.createTable({{"A", LogicalType::Char, 1}, {"a", LogicalType::Log}});
+              }),
+              code::InvalidParam);
     t.open();
     EXPECT_EQ(t.fieldCount(), 2);  // the failed creates left the table alone
 }
@@ -474,4 +508,46 @@ TEST(TableLocks, ExclusiveOpenIsRefusedAcrossProcesses) {
     a.close();
     b.open();
     EXPECT_EQ(errorCode([&] { a.open(); }), code::NeedExclusiveAccess);
+}
+
+// A record appended by another process is seen at the next positioning, without reopening.
+TEST(TableLocks, AppendOfAnotherProcessIsSeenAtOnce) {
+    dbetest::ScratchDir dir;
+    makeList(dir.file("t.dbf"), {"a"});
+    Table t;
+    t.setTableName(dir.file("t.dbf"));
+    t.open();
+    int done[2];
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int rc = 1;
+        try {
+            Table w;
+            w.setTableName(dir.file("t.dbf"));
+            w.open();
+            for (int i = 0; i < 2000; ++i) {  // enough to grow the file past its first mapping
+                w.append();
+                w.field("NOM").setAsInteger(2 + i);
+                w.field("NAME").setAsString("child");
+                w.post();
+            }
+            rc = 0;
+        } catch (...) {
+        }
+        (void)!::write(done[1], "d", 1);
+        ::_exit(rc);
+    }
+    char c;
+    ASSERT_EQ(::read(done[0], &c, 1), 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(done[0]);
+    ::close(done[1]);
+    t.last();
+    EXPECT_EQ(t.field("NOM").asInteger(), 2001);
+    EXPECT_EQ(t.field("NAME").asString(), "child");
+    EXPECT_EQ(t.recordCount(), 2001u);
 }

@@ -48,7 +48,7 @@ const char* fieldTypeName(FieldType t);
 //   that does not fit its field raises Error(MaxValue) and leaves the record unchanged;
 // - writing the zero date stores 18991230; clear() stores blanks.
 class Field {
-public:
+  public:
     Field(const Field&) = delete;
     Field& operator=(const Field&) = delete;
 
@@ -85,7 +85,7 @@ public:
     // Copies another field's value converting between types; an empty value stays empty.
     void assign(const Field& source);
 
-private:
+  private:
     friend class Table;
     Field(Table& table, std::string name, FieldType type, bool calculated, int size);
 

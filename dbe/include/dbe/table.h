@@ -44,10 +44,10 @@ enum class TableEvent {
 
 // A remembered position. Valid for the Table that made it while it stays open.
 class Bookmark {
-public:
+  public:
     bool valid() const { return recno_ != 0; }
 
-private:
+  private:
     friend class Table;
     uint32_t recno_ = 0;
     std::string key_;  // the order's own part of a position (index key), empty in natural order
@@ -55,7 +55,7 @@ private:
 };
 
 class Table {
-public:
+  public:
     using Listener = std::function<void(Table&, TableEvent, const Field*)>;
     using CalcHandler = std::function<void(Table&)>;
 
@@ -153,7 +153,7 @@ public:
     void enableControls();
     bool controlsDisabled() const { return controlsDisabled_ > 0; }
 
-private:
+  private:
     friend class Field;
     struct ListenerEntry {
         int id;
@@ -194,8 +194,8 @@ private:
     std::shared_ptr<SharedTable> shared_;
     std::unique_ptr<RecordOrder> order_;
     TableState state_ = TableState::Inactive;
-    uint32_t recno_ = 0;   // current record (0: none)
-    std::string key_;      // the order's part of the position
+    uint32_t recno_ = 0;       // current record (0: none)
+    std::string key_;          // the order's part of the position
     uint32_t savedRecno_ = 0;  // the record to return to when an append is cancelled
     std::string savedKey_;
     bool hasRecord_ = false, eof_ = true, bof_ = true, modified_ = false;
