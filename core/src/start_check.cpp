@@ -33,7 +33,7 @@ const std::vector<UpiDefault>& UpiDefaults() {
     return values;
 }
 
-StartChecker::StartChecker(StartCheckHost& host, std::string_view extension)
+StartChecker::StartChecker(gorn::StartCheckHost& host, std::string_view extension)
     : host_(host), indexExt_("." + std::string(extension.substr(0, 3))) {}
 
 void StartChecker::message(const std::string& text) {
@@ -42,7 +42,6 @@ void StartChecker::message(const std::string& text) {
 }
 
 void StartChecker::Run() {
-    host_.processMessages();  // the splash window has just been shown
     dictionary_.clear();
     IndexListUse list;
     host_.delay(kWaitMs);
@@ -147,6 +146,6 @@ void StartChecker::FillUpiDefaults(const std::string& alias) {
     tbProgOpen_.close();
 }
 
-void StartCheck(StartCheckHost& host, std::string_view extension) { StartChecker(host, extension).Run(); }
+void StartCheck(gorn::StartCheckHost& host, std::string_view extension) { StartChecker(host, extension).Run(); }
 
 }  // namespace dk

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "dbe/table.h"
-#include "start_check_host.h"
+#include "StartCheckHost.h"
 #include "table_dictionary.h"
 
 namespace dk {
@@ -26,9 +26,10 @@ class IndexList;
 class StartChecker {
   public:
     // extension: of the index files, without its point ("mdx").
-    StartChecker(StartCheckHost& host, std::string_view extension);
+    StartChecker(gorn::StartCheckHost& host, std::string_view extension);
 
-    // The whole check, from the first wait to the last (the splash window is the caller's).
+    // The whole check, from the first wait to the last. The splash window, its first round of
+    // the message loop and the cursor are the caller's.
     void Run();
 
     // Pass 1 over the dictionary and pass 2 over the index list (both must be built). Returns
@@ -50,14 +51,14 @@ class StartChecker {
   private:
     void message(const std::string& cp1251Text);
 
-    StartCheckHost& host_;
+    gorn::StartCheckHost& host_;
     std::string indexExt_;
     TableDictionary dictionary_;
     dbe::Table tbProgOpen_;
 };
 
 // StartChecker(host, extension).Run().
-void StartCheck(StartCheckHost& host, std::string_view extension = "mdx");
+void StartCheck(gorn::StartCheckHost& host, std::string_view extension = "mdx");
 
 // The settings record of an empty UPI32: field name and value as text the field accepts.
 struct UpiDefault {

@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // Records what the check asked of its window, in order, without waiting.
-struct RecordingHost : StartCheckHost {
+struct RecordingHost : gorn::StartCheckHost {
     std::vector<std::string> calls;
-    void setMessage(const std::string& text) override { calls.push_back("message " + text); }
+    void setMessage(std::string_view text) override { calls.push_back("message " + std::string(text)); }
     void processMessages() override { calls.push_back("process"); }
     void delay(int ms) override { calls.push_back("delay " + std::to_string(ms)); }
     std::vector<std::string> messages() const {
@@ -88,11 +88,10 @@ TEST(StartCheck, CompleteDatabaseIsLeftAloneAndTheMessageLineShowsEveryCaption) 
         expected.push_back(fromUtf8("Проверка целостности данных (") + def.caption + ")");
     expected.push_back("");
     EXPECT_EQ(host.messages(), expected);
-    // The waits: one after the splash is up, one at the end; the loop runs after showing the
-    // splash and after every message.
+    // The waits: one before the first message, one at the end; the loop runs after every
+    // message.
     ASSERT_GE(host.calls.size(), 4u);
-    EXPECT_EQ(host.calls[0], "process");
-    EXPECT_EQ(host.calls[1], "delay 1000");
+    EXPECT_EQ(host.calls[0], "delay 1000");
     EXPECT_EQ(host.calls.back(), "delay 1000");
     int delays = 0, processes = 0;
     for (const std::string& c : host.calls) {
@@ -100,7 +99,7 @@ TEST(StartCheck, CompleteDatabaseIsLeftAloneAndTheMessageLineShowsEveryCaption) 
         processes += c == "process";
     }
     EXPECT_EQ(delays, 2);
-    EXPECT_EQ(processes, static_cast<int>(expected.size()) + 1);
+    EXPECT_EQ(processes, static_cast<int>(expected.size()));
 }
 
 TEST(StartCheck, UpiGetsTheDefaultRecordOnlyWhenEmpty) {
