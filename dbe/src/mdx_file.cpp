@@ -423,7 +423,13 @@ void MdxFile::rebuildAll(std::vector<std::vector<Entry>> entriesPerTag) {
         fs.rename(tmp, path_);
     } catch (...) {
         fs.remove(tmp);
-        file_ = fs.open(path_, OpenMode::ReadWrite);
+        try {
+            file_ = fs.open(path_, OpenMode::ReadWrite);  // the old file, unchanged
+        } catch (...) {
+            broken_ = true;
+            tags_.clear();
+            ++tagGeneration_;
+        }
         throw;
     }
     fs.syncDir(folderOf(path_));
@@ -432,14 +438,21 @@ void MdxFile::rebuildAll(std::vector<std::vector<Entry>> entriesPerTag) {
         file_ = std::move(fresh->file_);
         header_ = fresh->header_;
         tags_ = std::move(fresh->tags_);
+        tagTable_ = std::move(fresh->tagTable_);
         ++changes_;
     } catch (...) {
+        // The new file is in place but cannot be used: no tags until it is opened again.
         broken_ = true;
+        tags_.clear();
+        ++changes_;
+        ++tagGeneration_;
         throw;
     }
 }
 
 bool MdxFile::refresh() {
+    if (!file_)
+        throw Error(code::WriteError, {"File: " + path_, "an earlier change of the index failed"});
     // A file that another program made longer is mapped anew by asking beyond its end.
     (void)file_->view(file_->size(), 1);
     std::vector<uint8_t> head(kHeaderPages * kPageSize);
