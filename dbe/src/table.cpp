@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
+#include "database_link.h"
 #include "dbe/config.h"
 #include "dbe/cp1251.h"
 #include "dbe/error.h"
@@ -104,7 +106,7 @@ void Table::setReadOnly(bool on) {
 std::string Table::resolvePath(bool mustExist) const {
     if (tableName_.empty())
         throw Error(code::InvalidFileName, {"Database: " + databaseName_, "no table name"});
-    const std::string folder = config::databaseFolder(databaseName_);
+    const std::string folder = detail::databaseFolder(databaseName_);
     std::string name = tableName_;
     if (fileNameOf(name).find('.') == std::string::npos) name += ".dbf";
     const std::string want = joinPath(folder, name);
@@ -247,6 +249,7 @@ void Table::open() {
     try {
         shared_ = shared;
         bindFields();
+        detail::joinConnection(*this, *shared_);
     } catch (...) {
         unbindFields();
         shared_.reset();
@@ -273,6 +276,14 @@ void Table::open() {
 
 void Table::close() {
     if (!active()) return;
+    // A table that wrote in its connection's open transaction rolls it back; the table closes
+    // even when that fails, and the failure is raised afterwards.
+    std::exception_ptr failed;
+    try {
+        detail::leaveConnection(*this);
+    } catch (...) {
+        failed = std::current_exception();
+    }
     order_.reset();
     unbindFields();
     if (shared_) {
@@ -285,6 +296,7 @@ void Table::close() {
     modified_ = false;
     recno_ = 0;
     fire(TableEvent::StateChanged);
+    if (failed) std::rethrow_exception(failed);
 }
 
 void Table::checkActive() const {
@@ -530,6 +542,7 @@ void Table::edit() {
 
 void Table::post() {
     checkActive();
+    SharedTable::WriterScope writer(*shared_, this);
     if (state_ == TableState::Insert) {
         buffer_[0] = kActiveMark;
         const uint32_t recno = shared_->appendRecord(buffer_.data());
@@ -590,7 +603,10 @@ void Table::deleteRecord() {
     if (state_ == TableState::Insert) return cancel();
     if (!hasRecord_) throw Error(code::NoCurrentRecord, {context(), "the table is empty"});
     const uint32_t gone = recno_;
-    shared_->setDeleted(gone, true);
+    {
+        SharedTable::WriterScope writer(*shared_, this);
+        shared_->setDeleted(gone, true);
+    }
     modified_ = false;
     if (state_ != TableState::Browse) setState(TableState::Browse);
     positionAfterLoss(gone);
