@@ -42,6 +42,7 @@ void packTable(SharedTable& table) {
     if (!table.writable()) throw Error(code::ReadOnlyTable, {"Table: " + path, "the file is read-only"});
     if (table.broken())
         throw Error(code::WriteError, {"Table: " + path, "an earlier write to the table failed"});
+    table.checkReplaceable();
     const DbfHeader& h = table.header();
     const File& src = table.file();
     const uint32_t count = table.recordCount();

@@ -135,6 +135,10 @@ void SharedTable::markBroken() {
     broken_ = true;
 }
 
+void SharedTable::checkReplaceable() {
+    for (auto* o : observers_) o->tableReplacing(*this);
+}
+
 void SharedTable::replaceFile(std::unique_ptr<File> file) {
     DbfHeader header = readDbfHeader(*file, path_);
     file_ = std::move(file);
@@ -261,6 +265,7 @@ void SharedTable::setDeleted(uint32_t recno, bool deleted) {
 
 bool SharedTable::removeLastRecord(uint32_t recno) {
     checkWritable();
+    beginChange();
     const uint32_t count = recordCount();
     if (recno == 0 || recno != count) return false;
     std::vector<uint8_t> before(header_.recordLen);

@@ -43,6 +43,9 @@ class RecordObserver {
     virtual void recordChanging(SharedTable& table, uint32_t recno, const uint8_t* before,
                                 const uint8_t* after) = 0;
     virtual void tableEmptying(SharedTable& table) = 0;
+    // A pack is about to replace the table's file; throwing refuses it before anything is
+    // written.
+    virtual void tableReplacing(SharedTable& /*table*/) {}
     // The table's file was replaced by a new one (pack): records are renumbered, the
     // production index is a new file.
     virtual void tableReplaced(SharedTable& /*table*/) {}
@@ -76,6 +79,8 @@ class SharedTable {
     // Takes over a new file that now stands at path() (pack): the header is read again and
     // observers are told. The file must already hold this state's lock.
     void replaceFile(std::unique_ptr<File> file);
+    // Asks the observers whether the file may be replaced (they throw to refuse).
+    void checkReplaceable();
     // Refuses further writes (the files on disk wait for the recovery of the next open).
     void markBroken();
     // Bumped on every change made through this state (orders re-seek when it moved).
