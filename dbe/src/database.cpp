@@ -65,6 +65,15 @@ struct Database::Impl final : RecordObserver {
                              "a table cannot be emptied inside a transaction"});
     }
 
+    void tableReplacing(SharedTable& t) override {
+        if (!active) return;
+        for (const auto& m : members)
+            if (m.shared == &t)
+                throw Error(code::TransactionActive,
+                            {"Table: " + t.path(), "Database: " + name,
+                             "a table cannot be packed inside a transaction"});
+    }
+
     void attach(Table& table, SharedTable& shared) {
         const bool first = std::none_of(members.begin(), members.end(),
                                         [&](const Member& m) { return m.shared == &shared; });
