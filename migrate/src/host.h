@@ -1,6 +1,7 @@
 // What the conversions and the run need of the window that hosts them. Texts are UTF-8.
 #pragma once
 
+#include <exception>
 #include <string>
 
 namespace migr {
@@ -33,7 +34,7 @@ public:
     // The notice dialog; true when closed with its button.
     virtual bool showNotice(const std::string& line1, const std::string& line2) = 0;
     // The error that ended a run, in the standard error box.
-    virtual void showError(const std::string& message) = 0;
+    virtual void showError(const std::exception& error) = 0;
     // Asks the window to close (which ends the program); the close query still applies.
     virtual void closeWindow() = 0;
 };

@@ -1,6 +1,7 @@
 #include "migration_run.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include "earlier_files.h"
 
@@ -45,7 +46,7 @@ RunOutcome ExecuteMigration(const MigrationContext& ctx, RunHost& host, Migratio
     host.processMessages();
 
     RunOutcome outcome = RunOutcome::Stopped;
-    std::string error;
+    std::exception_ptr error;
     try {
         // Only the oldest versions' runs refuse to be closed.
         if (ctx.version == kVersion20 || ctx.version == kVersion201) host.setBusy(true);
@@ -54,18 +55,23 @@ RunOutcome ExecuteMigration(const MigrationContext& ctx, RunHost& host, Migratio
             DeleteAfterChain(ctx.mainFolder, ctx.version, host.deleteEarlierFiles());
             outcome = RunOutcome::Completed;
         }
-    } catch (const std::exception& e) {
-        outcome = RunOutcome::Failed;
-        error = e.what();
     } catch (...) {
         outcome = RunOutcome::Failed;
-        error = "Unknown error.";
+        error = std::current_exception();
     }
 
     host.showProgressPanel(false);
     host.processMessages();
     host.setBusy(false);
-    if (outcome == RunOutcome::Failed) host.showError(error);
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            host.showError(e);
+        } catch (...) {
+            host.showError(std::runtime_error("Unknown error."));
+        }
+    }
     host.showNotice("", outcome == RunOutcome::Failed ? kFailedText : kDoneText);
     host.closeWindow();
     return outcome;

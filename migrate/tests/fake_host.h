@@ -55,8 +55,8 @@ struct FakeHost : migr::RunHost {
         events.push_back("notice");
         return true;
     }
-    void showError(const std::string& m) override {
-        errors.push_back(m);
+    void showError(const std::exception& e) override {
+        errors.push_back(e.what());
         events.push_back("error");
     }
     void closeWindow() override {
