@@ -9,17 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "../dbe/src/mdx.h"
+#include "mdx.h"
 
 using namespace dbe;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+double since(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
 
 std::string randomKey(std::mt19937_64& rng, size_t len) {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 \xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8";
+    static const char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 \xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8";
     std::string k(len, ' ');
     // Keys of real tables share long prefixes and end in blanks: vary the first 30 bytes.
     for (size_t i = 0; i < 30 && i < len; ++i) k[i] = alphabet[rng() % (sizeof alphabet - 1)];
@@ -43,8 +46,9 @@ int main(int argc, char** argv) {
     std::sort(plain.begin(), plain.end());
     const double sortSecs = since(t0);
 
-    const mdx::TagInfo info{"RRTNNMX", "UPPER(FIO)+DTOS(BORN)", "", keys::KeyType::Char, uint16_t(keyLen), false,
-                            false};
+    const mdx::TagInfo info{
+        "RRTNNMX", "UPPER(FIO)+DTOS(BORN)", "", keys::KeyType::Char, uint16_t(keyLen), false,
+        false};
     std::vector<mdx::Entry> copy = entries;
     t0 = Clock::now();
     {
@@ -52,8 +56,10 @@ int main(int argc, char** argv) {
         f->addTag(info, std::move(copy));
     }
     const double buildSecs = since(t0);
-    std::printf("bulk build, %zu keys of %zu bytes: %.3f s; std::sort of the same keys: %.3f s; ratio %.2f\n", n,
-                keyLen, buildSecs, sortSecs, buildSecs / sortSecs);
+    std::printf(
+        "bulk build, %zu keys of %zu bytes: %.3f s; std::sort of the same keys: %.3f s; ratio "
+        "%.2f\n",
+        n, keyLen, buildSecs, sortSecs, buildSecs / sortSecs);
     std::printf("index file: %.1f MB\n", double(std::filesystem::file_size(path)) / 1e6);
 
     t0 = Clock::now();
@@ -97,12 +103,13 @@ int main(int argc, char** argv) {
         f->insert(1, newSums[i], rec);
     }
     const double insertSecs = since(t0);
-    std::printf("%zu appends with two tags maintained: %.3f s (%.2f us per record)\n", appends, insertSecs,
-                insertSecs / double(appends) * 1e6);
+    std::printf("%zu appends with two tags maintained: %.3f s (%.2f us per record)\n", appends,
+                insertSecs, insertSecs / double(appends) * 1e6);
     t0 = Clock::now();
     for (size_t i = 0; i < appends; ++i) f->remove(0, entries[i * 5].key, entries[i * 5].recno);
     const double removeSecs = since(t0);
-    std::printf("%zu removes: %.3f s (%.2f us each)\n", appends, removeSecs, removeSecs / double(appends) * 1e6);
+    std::printf("%zu removes: %.3f s (%.2f us each)\n", appends, removeSecs,
+                removeSecs / double(appends) * 1e6);
     f.reset();
     std::filesystem::remove(path);
     return 0;

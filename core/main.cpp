@@ -1,11 +1,12 @@
 // gorn32: maintenance of the "Данник" database.
-#include <QIcon>
+#include <QCoreApplication>
 
 #include "_gorn22.h"
 #include "application.h"
 
 int main(int argc, char** argv) {
     ui::Application app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral("3.2.0.0"));
     ui::installFontSubstitutions();
     ui::setApplicationTitle(gorn::kAppTitle);
 

@@ -5,6 +5,7 @@
 
 #include "Pictures.h"
 #include "application.h"
+#include "cp1251_text.h"
 #include "delay.h"
 
 namespace gorn {
@@ -49,7 +50,7 @@ TfmProgOpen::TfmProgOpen(QWidget* owner)
     imTitul->setPixmap(picture_);
 }
 
-void TfmProgOpen::setMessage(const QString& text) { lbMess->setText(text); }
+void TfmProgOpen::setMessage(std::string_view text) { lbMess->setText(ui::fromCp1251(text)); }
 
 void TfmProgOpen::processMessages() { ui::processMessages(); }
 

@@ -22,7 +22,7 @@ public:
 
     QPixmap titlePicture() const { return picture_; }
 
-    void setMessage(const QString& text) override;
+    void setMessage(std::string_view text) override;
     void processMessages() override;
     void delay(int ms) override;
 

@@ -319,7 +319,6 @@ void TfmMain::FormShow() {
 
     ui::setHourglassCursor();
     splash_ = new TfmProgOpen(this);
-    connect(splash_, &QObject::destroyed, this, [this] { splash_ = nullptr; });
     splash_->show();
     ui::processMessages();
     const bool checked = ui::guarded([this] {

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <vector>
 
+#include "ProgOpen.h"
 #include "StartCheckHost.h"
 #include "form.h"
 
@@ -18,7 +20,6 @@ class QFrame;
 
 namespace gorn {
 
-class TfmProgOpen;
 
 // Titles the program refuses to work beside, and its own application title.
 extern const QString kDannikTitle;     // the main product's application window
@@ -77,7 +78,7 @@ private:
     QHash<QString, QToolButton*> buttons_;
     QHash<QObject*, QString> handlerOf_;
     std::vector<QLabel*> panels_;
-    TfmProgOpen* splash_ = nullptr;
+    QPointer<TfmProgOpen> splash_;
     bool shown_ = false;
     bool started_ = false;
 };

@@ -2,6 +2,7 @@
 // and the close box.
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -51,6 +52,10 @@ TEST(ShowAhtung, PlacesTheLinesByWhichAreEmpty) {
             EXPECT_EQ(d->lbMes1->text(), c.line1.left(70));
             EXPECT_EQ(d->lbMes2->text(), c.line2.left(70));
             EXPECT_EQ(d->OKBtn->geometry(), QRect(127, 90, 120, 27));
+            EXPECT_EQ(d->lbMes2->palette().color(QPalette::WindowText), QColor(128, 0, 0));
+            EXPECT_EQ(QFontInfo(d->lbMes2->font()).family(), "Liberation Serif");
+            EXPECT_TRUE(d->lbMes2->font().bold());
+            EXPECT_EQ(d->lbMes2->font().pixelSize(), 13);
             EXPECT_EQ(d->OKBtn->text(), "&Продолжить");
             EXPECT_EQ(d->focusWidget(), d->OKBtn);
             if (QString(c.name) == "two lines") guitest::saveShot(d, "TfmAhtung");
@@ -108,6 +113,10 @@ TEST(AskQuestion, ButtonLayoutAndAnswers) {
             EXPECT_EQ(d->lbMes2->text(), "вторая");
             EXPECT_EQ(d->lbQuest->text(), "");  // an empty question keeps its empty row
             EXPECT_EQ(d->lbQuest->geometry(), QRect(30, 61, 362, 19));
+            EXPECT_EQ(d->lbQuest->palette().color(QPalette::WindowText), QColor(128, 0, 0));
+            EXPECT_EQ(QFontInfo(d->lbQuest->font()).family(), "Liberation Sans");
+            EXPECT_EQ(d->lbQuest->font().pixelSize(), 15);
+            EXPECT_TRUE(d->lbQuest->font().bold());
             const int lefts[3] = {c.third ? 51 : 67, c.third ? 150 : 236, 252};
             const QPushButton* buttons[3] = {d->OKBtn, d->CancelBtn, d->bbnCanc};
             const int widths[3] = {80, 82, 89};

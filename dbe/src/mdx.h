@@ -28,13 +28,13 @@ struct TagInfo {
     std::string expression;     // the key expression as typed, at most 220 characters
     std::string forExpression;  // empty: no FOR condition
     keys::KeyType type = keys::KeyType::Char;
-    uint16_t keyLength = 0;     // C: 1..100, N: 12, D: 8
-    bool unique = false;        // only the first record of a key is indexed
+    uint16_t keyLength = 0;  // C: 1..100, N: 12, D: 8
+    bool unique = false;     // only the first record of a key is indexed
     bool descending = false;
 };
 
 struct Entry {
-    std::string key;  // keyLength bytes; shorter character keys are padded with blanks
+    std::string key;     // keyLength bytes; shorter character keys are padded with blanks
     uint32_t recno = 0;  // 1-based
 };
 
@@ -60,7 +60,7 @@ struct TreePath {
 };
 
 class MdxFile {
-public:
+  public:
     // Opens and validates an existing file (header, tag table, tag headers and every node of
     // every tag: pointers inside the file, counts within capacity, no node reached twice).
     // Throws Error(IndexCorrupt) naming the path for a file no writer produces.
@@ -99,6 +99,12 @@ public:
 
     void flush();
 
+    // Takes in what another program changed since: tag roots and counters, the free list; a
+    // tag added or deleted elsewhere reloads (and validates) the whole file. True when
+    // anything changed (cursors then find their entries again). Call it under the table's
+    // lock in shared use.
+    bool refresh();
+
     // Grows with every change to any tag; a cursor re-seeks its entry when it moved.
     uint64_t changeCount() const { return changes_; }
     // Grows when tags are added or deleted (tag numbers may have moved).
@@ -109,7 +115,7 @@ public:
     // Walks the tag and returns its entries in order (tests, checks, rebuild comparisons).
     std::vector<Entry> entries(size_t tag) const;
 
-private:
+  private:
     friend class Cursor;
     struct Tag {
         TagInfo info;
@@ -134,7 +140,9 @@ private:
     const uint8_t* block(uint32_t page, std::vector<uint8_t>& scratch) const;
     NodeView node(const Tag& t, uint32_t page, std::vector<uint8_t>& scratch) const;
     void writeBlock(uint32_t page, const uint8_t* data);
-    uint32_t allocBlock();
+    // A block for content (zeros when null), from the free list or at the end of the file.
+    // When the write fails nothing has changed.
+    uint32_t allocBlock(const uint8_t* content = nullptr);
     void freeBlock(uint32_t page);
     void writeFileHeader();
     void writeTagTable();
@@ -147,7 +155,8 @@ private:
     int compareToProbe(const Tag& t, const uint8_t* key, uint32_t recno, const Probe& p) const;
     uint32_t lastRecnoUnder(const Tag& t, uint32_t page) const;
     void descend(const Tag& t, const Probe& p, TreePath& path, std::vector<uint8_t>& scratch) const;
-    bool descendEdge(const Tag& t, TreePath& path, int from, bool last, std::vector<uint8_t>& scratch) const;
+    bool descendEdge(const Tag& t, TreePath& path, int from, bool last,
+                     std::vector<uint8_t>& scratch) const;
     bool climbNext(const Tag& t, TreePath& path, std::vector<uint8_t>& scratch) const;
     bool climbPrev(const Tag& t, TreePath& path, std::vector<uint8_t>& scratch) const;
     bool stepNext(const Tag& t, TreePath& path, std::vector<uint8_t>& scratch) const;
@@ -157,7 +166,10 @@ private:
     bool findExact(const Tag& t, const uint8_t* key, uint32_t recno, TreePath& path) const;
 
     // Tree changes (mdx_tree.cpp).
-    void insertAt(Tag& t, TreePath& path, const uint8_t* key, uint32_t recno);
+    // Takes the blocks the splits of an insert at path will need, before anything changes.
+    int reserveForInsert(const Tag& t, const TreePath& path, uint32_t* spare);
+    void insertAt(Tag& t, TreePath& path, const uint8_t* key, uint32_t recno,
+                  const uint32_t* spare);
     void removeAt(Tag& t, TreePath& path);
     void freeTree(const Tag& t, uint32_t root);
 
@@ -174,6 +186,7 @@ private:
     layout::FileHeader header_;
     uint32_t blockBytes_ = 1024;
     std::vector<Tag> tags_;
+    std::vector<uint8_t> tagTable_;  // the tag table as last read or written
     uint64_t changes_ = 0;
     uint64_t tagGeneration_ = 0;
     int64_t dateMinute_ = -1;
@@ -184,7 +197,7 @@ private:
 // usable while the index changes: after a change it finds its entry again by (key, recno)
 // (or the entry after it, when its own was removed) before it moves.
 class Cursor {
-public:
+  public:
     Cursor(const MdxFile& file, size_t tag);
 
     bool seekFirst();
@@ -201,7 +214,7 @@ public:
     uint32_t recno() const { return recno_; }
     size_t tag() const { return tag_; }
 
-private:
+  private:
     bool load();  // copies key and recno of the current leaf position
     bool resync();
     const MdxFile::Tag* tagState() const;

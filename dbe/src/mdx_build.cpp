@@ -37,10 +37,11 @@ uint32_t MdxFile::buildTree(Tag& t, std::vector<Entry>& entries) {
         return c != 0 ? c < 0 : a.recno < b.recno;
     });
     if (t.rec.unique) {
-        auto last = std::unique(entries.begin(), entries.end(), [&order](const Entry& a, const Entry& b) {
-            return order.compare(reinterpret_cast<const uint8_t*>(a.key.data()),
-                                 reinterpret_cast<const uint8_t*>(b.key.data())) == 0;
-        });
+        auto last =
+            std::unique(entries.begin(), entries.end(), [&order](const Entry& a, const Entry& b) {
+                return order.compare(reinterpret_cast<const uint8_t*>(a.key.data()),
+                                     reinterpret_cast<const uint8_t*>(b.key.data())) == 0;
+            });
         entries.erase(last, entries.end());
     }
     const size_t n = entries.size();
@@ -48,9 +49,7 @@ uint32_t MdxFile::buildTree(Tag& t, std::vector<Entry>& entries) {
     NodeBuf buf(blockBytes_, t.rec.itemLength, t.rec.keyLength);
     t.rec.hasKeys = n > 0;
     if (n == 0) {
-        const uint32_t page = allocBlock();
-        writeBlock(page, buf.data());
-        return page;
+        return allocBlock(buf.data());
     }
 
     std::vector<LevelPlan> plans;
@@ -65,7 +64,8 @@ uint32_t MdxFile::buildTree(Tag& t, std::vector<Entry>& entries) {
         size_t filled = 0;
     };
     std::vector<Level> levels;
-    for (size_t i = 0; i < plans.size(); ++i) levels.push_back({NodeBuf(blockBytes_, t.rec.itemLength, t.rec.keyLength)});
+    for (size_t i = 0; i < plans.size(); ++i)
+        levels.push_back({NodeBuf(blockBytes_, t.rec.itemLength, t.rec.keyLength)});
 
     uint32_t root = 0;
     // Hands a written node (its page and highest key) to the branch level l.
@@ -83,8 +83,7 @@ uint32_t MdxFile::buildTree(Tag& t, std::vector<Entry>& entries) {
             lv.buf.setPtr(lv.filled, page);
             lv.buf.setCount(static_cast<uint32_t>(lv.filled));
             lv.buf.clearTail();
-            const uint32_t own = allocBlock();
-            writeBlock(own, lv.buf.data());
+            const uint32_t own = allocBlock(lv.buf.data());
             lv.buf.clear();
             lv.filled = 0;
             ++lv.node;
@@ -97,10 +96,10 @@ uint32_t MdxFile::buildTree(Tag& t, std::vector<Entry>& entries) {
         const size_t count = std::min(maxKeys, n - first);
         buf.clear();
         for (size_t j = 0; j < count; ++j)
-            buf.setItem(j, entries[first + j].recno, reinterpret_cast<const uint8_t*>(entries[first + j].key.data()));
+            buf.setItem(j, entries[first + j].recno,
+                        reinterpret_cast<const uint8_t*>(entries[first + j].key.data()));
         buf.setCount(static_cast<uint32_t>(count));
-        const uint32_t page = allocBlock();
-        writeBlock(page, buf.data());
+        const uint32_t page = allocBlock(buf.data());
         addChild(0, page, reinterpret_cast<const uint8_t*>(entries[first + count - 1].key.data()));
     }
     return root;

@@ -24,7 +24,8 @@ bool isNameChar(unsigned char c) {
 bool isSingleFieldExpression(std::string_view expr) {
     while (!expr.empty() && expr.front() == ' ') expr.remove_prefix(1);
     while (!expr.empty() && expr.back() == ' ') expr.remove_suffix(1);
-    if (expr.empty() || expr.size() > 10 || !isNameChar(static_cast<unsigned char>(expr[0]))) return false;
+    if (expr.empty() || expr.size() > 10 || !isNameChar(static_cast<unsigned char>(expr[0])))
+        return false;
     for (char c : expr) {
         const auto u = static_cast<unsigned char>(c);
         if (!isNameChar(u) && !(u >= '0' && u <= '9')) return false;
@@ -34,7 +35,9 @@ bool isSingleFieldExpression(std::string_view expr) {
 
 MdxFile::~MdxFile() = default;
 
-void MdxFile::corrupt(const std::string& what) const { layout::corrupt(path_, what); }
+void MdxFile::corrupt(const std::string& what) const {
+    layout::corrupt(path_, what);
+}
 
 std::unique_ptr<MdxFile> MdxFile::open(const std::string& path, bool writable) {
     auto file = fileSystem().open(path, writable ? OpenMode::ReadWrite : OpenMode::ReadOnly);
@@ -69,18 +72,22 @@ std::unique_ptr<MdxFile> MdxFile::attach(std::unique_ptr<File> file, const std::
     for (size_t i = 0; i < m->header_.tagCount; ++i) {
         const uint8_t* entry = &head[layout::kTagTableOffset + i * layout::kTagEntrySize];
         const uint32_t page = layout::u32(entry);
-        if (!m->pageOk(page)) m->corrupt("tag " + std::to_string(i + 1) + ": header outside the file");
+        if (!m->pageOk(page))
+            m->corrupt("tag " + std::to_string(i + 1) + ": header outside the file");
         mark(page, "tag header");
         std::vector<uint8_t> scratch;
         const uint8_t* block = m->block(page, scratch);
         Tag t;
         t.rec = layout::parseTag(entry, block, m->blockBytes_, path);
-        t.info = {t.rec.name, t.rec.expression, t.rec.forExpression, t.rec.type, t.rec.keyLength,
-                  t.rec.unique, t.rec.descending};
+        t.info = {t.rec.name,      t.rec.expression, t.rec.forExpression, t.rec.type,
+                  t.rec.keyLength, t.rec.unique,     t.rec.descending};
         t.order = {t.rec.type, t.rec.keyLength, t.rec.descending};
         m->tags_.push_back(std::move(t));
     }
     for (const auto& t : m->tags_) m->validateTree(t, seen);
+    m->tagTable_.assign(
+        head.begin() + layout::kTagTableOffset,
+        head.begin() + layout::kTagTableOffset + layout::kMaxTags * layout::kTagEntrySize);
 
     // A broken free list only matters for writing; dropping it loses nothing but space.
     uint32_t free = m->header_.freeHead;
@@ -110,7 +117,8 @@ void MdxFile::validateTree(const Tag& t, std::vector<uint8_t>& seen) const {
         const Item it = stack.back();
         stack.pop_back();
         if (it.depth > kMaxDepth) corrupt(what + ": tree too deep");
-        if (!pageOk(it.page)) corrupt(what + ": node pointer " + std::to_string(it.page) + " outside the file");
+        if (!pageOk(it.page))
+            corrupt(what + ": node pointer " + std::to_string(it.page) + " outside the file");
         for (uint32_t p = it.page; p < it.page + header_.blockPages; ++p) {
             if (seen[p]) corrupt(what + ": node " + std::to_string(it.page) + " reached twice");
             seen[p] = 1;
@@ -155,10 +163,12 @@ const uint8_t* MdxFile::block(uint32_t page, std::vector<uint8_t>& scratch) cons
 
 NodeView MdxFile::node(const Tag& t, uint32_t page, std::vector<uint8_t>& scratch) const {
     if (!pageOk(page))
-        corrupt("tag " + t.rec.name + ": node pointer " + std::to_string(page) + " outside the file");
+        corrupt("tag " + t.rec.name + ": node pointer " + std::to_string(page) +
+                " outside the file");
     const NodeView n{block(page, scratch), t.rec.itemLength};
     if (n.count() > t.rec.maxKeys)
-        corrupt("tag " + t.rec.name + ": node " + std::to_string(page) + " holds more entries than fit");
+        corrupt("tag " + t.rec.name + ": node " + std::to_string(page) +
+                " holds more entries than fit");
     return n;
 }
 
@@ -166,18 +176,26 @@ void MdxFile::writeBlock(uint32_t page, const uint8_t* data) {
     file_->write(uint64_t(page) * kPageSize, data, blockBytes_);
 }
 
-uint32_t MdxFile::allocBlock() {
+uint32_t MdxFile::allocBlock(const uint8_t* content) {
+    std::vector<uint8_t> zeros;
+    if (!content) {
+        zeros.assign(blockBytes_, 0);
+        content = zeros.data();
+    }
     if (header_.freeHead != 0) {
         const uint32_t page = header_.freeHead;
         if (!pageOk(page)) corrupt("free block outside the file");
         uint8_t next[4];
         file_->read(uint64_t(page) * kPageSize + 4, next, 4);
         const uint32_t n = layout::u32(next);
+        writeBlock(page, content);
         header_.freeHead = n != 0 && pageOk(n) ? n : 0;
         return page;
     }
     const uint32_t page = header_.endPage;
-    if (page > UINT32_MAX - header_.blockPages) throw Error(code::DbLimit, {"File: " + path_, "index file full"});
+    if (page > UINT32_MAX - header_.blockPages)
+        throw Error(code::DbLimit, {"File: " + path_, "index file full"});
+    writeBlock(page, content);
     header_.endPage += header_.blockPages;
     return page;
 }
@@ -206,6 +224,7 @@ void MdxFile::writeTagTable() {
     std::vector<uint8_t> table(layout::kMaxTags * layout::kTagEntrySize);
     layout::writeTagTable(table.data(), recs);
     file_->write(layout::kTagTableOffset, table.data(), table.size());
+    tagTable_ = std::move(table);
 }
 
 void MdxFile::writeTagHeader(const Tag& t) {
@@ -233,18 +252,23 @@ void MdxFile::requireWritable() const {
 }
 
 MdxFile::Tag MdxFile::makeTag(const TagInfo& info, size_t blockBytes) {
-    auto bad = [&](const std::string& why) { throw Error(code::InvalidParam, {"Index: " + info.name, why}); };
-    if (info.name.empty() || info.name.size() > layout::kMaxTagName) bad("tag name must be 1 to 10 characters");
+    auto bad = [&](const std::string& why) {
+        throw Error(code::InvalidParam, {"Index: " + info.name, why});
+    };
+    if (info.name.empty() || info.name.size() > layout::kMaxTagName)
+        bad("tag name must be 1 to 10 characters");
     for (char c : info.name)
         if (c == '\0' || c == ' ') bad("invalid tag name");
-    if (info.expression.empty() || info.expression.size() > layout::kMaxExpression) bad("invalid key expression");
+    if (info.expression.empty() || info.expression.size() > layout::kMaxExpression)
+        bad("invalid key expression");
     if (info.forExpression.size() > layout::kMaxExpression) bad("FOR expression too long");
     Tag t;
     t.info = info;
     t.info.name = cp1251::upper(info.name);
     switch (info.type) {
         case keys::KeyType::Char:
-            if (info.keyLength < 1 || info.keyLength > layout::kMaxCharKey) bad("character keys hold 1 to 100 bytes");
+            if (info.keyLength < 1 || info.keyLength > layout::kMaxCharKey)
+                bad("character keys hold 1 to 100 bytes");
             break;
         case keys::KeyType::Numeric:
             if (info.keyLength == 0) t.info.keyLength = keys::kNumericKeyLen;
@@ -267,8 +291,9 @@ MdxFile::Tag MdxFile::makeTag(const TagInfo& info, size_t blockBytes) {
     r.maxKeys = layout::maxKeysFor(blockBytes, r.itemLength);
     r.unique = info.unique;
     r.descending = info.descending;
-    r.keyFormat = static_cast<uint8_t>(layout::kFormatBase | (info.unique ? layout::kFormatUnique : 0) |
-                                       (info.descending ? layout::kFormatDescending : 0));
+    r.keyFormat =
+        static_cast<uint8_t>(layout::kFormatBase | (info.unique ? layout::kFormatUnique : 0) |
+                             (info.descending ? layout::kFormatDescending : 0));
     t.order = {r.type, r.keyLength, r.descending};
     return t;
 }
@@ -281,24 +306,27 @@ std::string MdxFile::checkedKey(const Tag& t, std::string_view key, const std::s
         k.resize(len, ' ');
         return k;
     }
-    throw Error(code::InvalidParam, {"File: " + path, "Index: " + t.rec.name, "key of the wrong length"});
+    throw Error(code::InvalidParam,
+                {"File: " + path, "Index: " + t.rec.name, "key of the wrong length"});
 }
 
 void MdxFile::addTag(const TagInfo& info, std::vector<Entry> entries) {
     requireWritable();
     Tag t = makeTag(info, blockBytes_);
-    if (findTag(t.info.name) >= 0) throw Error(code::IndexExists, {"File: " + path_, "Index: " + t.info.name});
-    if (tags_.size() >= layout::kMaxTags) throw Error(code::DbLimit, {"File: " + path_, "at most 47 tags"});
+    if (findTag(t.info.name) >= 0)
+        throw Error(code::IndexExists, {"File: " + path_, "Index: " + t.info.name});
+    if (tags_.size() >= layout::kMaxTags)
+        throw Error(code::DbLimit, {"File: " + path_, "at most 47 tags"});
     for (auto& e : entries) {
         if (e.key.size() != t.rec.keyLength) e.key = checkedKey(t, e.key, path_);
         if (e.recno == 0) throw Error(code::InvalidParam, {"File: " + path_, "record number 0"});
     }
+    // A failure while building (a full disk) leaves the tag table as it was; the blocks
+    // written so far are merely unused.
+    t.rec.headerPage = allocBlock();
+    t.rec.root = buildTree(t, entries);
+    t.rec.counter = 1;
     try {
-        t.rec.headerPage = allocBlock();
-        const std::vector<uint8_t> zero(blockBytes_, 0);
-        writeBlock(t.rec.headerPage, zero.data());
-        t.rec.root = buildTree(t, entries);
-        t.rec.counter = 1;
         writeTagHeader(t);
         tags_.push_back(std::move(t));
         writeTagTable();
@@ -346,12 +374,14 @@ void MdxFile::freeTree(const Tag& t, uint32_t root) {
 
 std::unique_ptr<MdxFile> MdxFile::build(const std::string& path, const std::string& tableName,
                                         std::vector<TagBuild> tags) {
-    if (tags.size() > layout::kMaxTags) throw Error(code::DbLimit, {"File: " + path, "at most 47 tags"});
+    if (tags.size() > layout::kMaxTags)
+        throw Error(code::DbLimit, {"File: " + path, "at most 47 tags"});
     std::vector<Tag> states;
     for (auto& b : tags) {
         Tag t = makeTag(b.info, layout::kWriteBlockPages * kPageSize);
         for (const auto& s : states)
-            if (s.info.name == t.info.name) throw Error(code::IndexExists, {"File: " + path, "Index: " + t.info.name});
+            if (s.info.name == t.info.name)
+                throw Error(code::IndexExists, {"File: " + path, "Index: " + t.info.name});
         for (auto& e : b.entries) {
             if (e.key.size() != t.rec.keyLength) e.key = checkedKey(t, e.key, path);
             if (e.recno == 0) throw Error(code::InvalidParam, {"File: " + path, "record number 0"});
@@ -360,11 +390,7 @@ std::unique_ptr<MdxFile> MdxFile::build(const std::string& path, const std::stri
     }
     auto m = create(path, tableName);
     // Tag headers first, then each tag's tree: the layout of a full reindex.
-    const std::vector<uint8_t> zero(m->blockBytes_, 0);
-    for (auto& t : states) {
-        t.rec.headerPage = m->allocBlock();
-        m->writeBlock(t.rec.headerPage, zero.data());
-    }
+    for (auto& t : states) t.rec.headerPage = m->allocBlock();
     for (size_t i = 0; i < states.size(); ++i) {
         states[i].rec.root = m->buildTree(states[i], tags[i].entries);
         states[i].rec.counter = 1;
@@ -381,7 +407,8 @@ void MdxFile::rebuildAll(std::vector<std::vector<Entry>> entriesPerTag) {
     if (entriesPerTag.size() != tags_.size())
         throw Error(code::InvalidParam, {"File: " + path_, "one entry list per tag expected"});
     std::vector<TagBuild> builds;
-    for (size_t i = 0; i < tags_.size(); ++i) builds.push_back({tags_[i].info, std::move(entriesPerTag[i])});
+    for (size_t i = 0; i < tags_.size(); ++i)
+        builds.push_back({tags_[i].info, std::move(entriesPerTag[i])});
     const std::string tmp = path_ + ".tmp";
     FileSystem& fs = fileSystem();
     try {
@@ -396,7 +423,13 @@ void MdxFile::rebuildAll(std::vector<std::vector<Entry>> entriesPerTag) {
         fs.rename(tmp, path_);
     } catch (...) {
         fs.remove(tmp);
-        file_ = fs.open(path_, OpenMode::ReadWrite);
+        try {
+            file_ = fs.open(path_, OpenMode::ReadWrite);  // the old file, unchanged
+        } catch (...) {
+            broken_ = true;
+            tags_.clear();
+            ++tagGeneration_;
+        }
         throw;
     }
     fs.syncDir(folderOf(path_));
@@ -405,23 +438,72 @@ void MdxFile::rebuildAll(std::vector<std::vector<Entry>> entriesPerTag) {
         file_ = std::move(fresh->file_);
         header_ = fresh->header_;
         tags_ = std::move(fresh->tags_);
+        tagTable_ = std::move(fresh->tagTable_);
         ++changes_;
     } catch (...) {
+        // The new file is in place but cannot be used: no tags until it is opened again.
         broken_ = true;
+        tags_.clear();
+        ++changes_;
+        ++tagGeneration_;
         throw;
     }
+}
+
+bool MdxFile::refresh() {
+    if (!file_)
+        throw Error(code::WriteError, {"File: " + path_, "an earlier change of the index failed"});
+    // A file that another program made longer is mapped anew by asking beyond its end.
+    (void)file_->view(file_->size(), 1);
+    std::vector<uint8_t> head(kHeaderPages * kPageSize);
+    if (file_->size() < head.size()) corrupt("file too short for an index header");
+    file_->read(0, head.data(), head.size());
+    const bool sameTags =
+        layout::u16(&head[28]) == tags_.size() &&
+        std::equal(tagTable_.begin(), tagTable_.end(), head.begin() + layout::kTagTableOffset);
+    if (!sameTags) {
+        auto fresh =
+            attach(fileSystem().open(path_, writable_ ? OpenMode::ReadWrite : OpenMode::ReadOnly),
+                   path_, writable_);
+        file_ = std::move(fresh->file_);
+        header_ = fresh->header_;
+        tags_ = std::move(fresh->tags_);
+        tagTable_ = std::move(fresh->tagTable_);
+        ++changes_;
+        ++tagGeneration_;
+        return true;
+    }
+    bool changed = false;
+    const auto h = layout::parseFileHeader(head.data(), file_->size(), path_);
+    if (h.freeHead != header_.freeHead || h.endPage != header_.endPage) changed = true;
+    header_.freeHead = h.freeHead;
+    header_.endPage = h.endPage;
+    for (auto& t : tags_) {
+        uint8_t b[layout::kTagHasKeys + 1];
+        file_->read(uint64_t(t.rec.headerPage) * kPageSize, b, sizeof b);
+        const uint32_t root = layout::u32(&b[layout::kTagRoot]);
+        if (root != t.rec.root || b[layout::kTagCounter] != t.rec.counter) changed = true;
+        t.rec.root = root;
+        t.rec.counter = b[layout::kTagCounter];
+        t.rec.hasKeys = b[layout::kTagHasKeys] != 0;
+    }
+    if (changed) ++changes_;
+    return changed;
 }
 
 void MdxFile::flush() {
     if (writable_ && file_) file_->sync();
 }
 
-Cursor MdxFile::cursor(size_t tag) const { return Cursor(*this, tag); }
+Cursor MdxFile::cursor(size_t tag) const {
+    return Cursor(*this, tag);
+}
 
 std::vector<Entry> MdxFile::entries(size_t tag) const {
     std::vector<Entry> out;
     Cursor c(*this, tag);
-    for (bool ok = c.seekFirst(); ok; ok = c.next()) out.push_back({std::string(c.key()), c.recno()});
+    for (bool ok = c.seekFirst(); ok; ok = c.next())
+        out.push_back({std::string(c.key()), c.recno()});
     return out;
 }
 

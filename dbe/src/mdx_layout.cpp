@@ -159,7 +159,8 @@ TagRecord parseTag(const uint8_t* e, const uint8_t* b, size_t blockBytes, const 
     switch (type) {
         case 'C':
             t.type = keys::KeyType::Char;
-            if (t.keyLength < 1 || t.keyLength > kMaxCharKey) corrupt(path, what + "invalid key length");
+            if (t.keyLength < 1 || t.keyLength > kMaxCharKey)
+                corrupt(path, what + "invalid key length");
             break;
         case 'N':
         case 'F':

@@ -42,7 +42,9 @@ inline constexpr uint8_t kFormatBase = 0x10;
 inline constexpr uint8_t kFormatDescending = 0x08;
 inline constexpr uint8_t kFormatUnique = 0x40;
 
-inline uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t u16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 inline uint32_t u32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
@@ -55,7 +57,9 @@ inline void put32(uint8_t* p, uint32_t v) {
 }
 
 // Item length and node capacity as every writer computes them.
-inline uint16_t itemLengthFor(size_t keyLen) { return static_cast<uint16_t>((keyLen + 4 + 3) / 4 * 4); }
+inline uint16_t itemLengthFor(size_t keyLen) {
+    return static_cast<uint16_t>((keyLen + 4 + 3) / 4 * 4);
+}
 inline uint16_t maxKeysFor(size_t blockBytes, size_t itemLen) {
     return static_cast<uint16_t>((blockBytes - 12) / itemLen);
 }

@@ -30,9 +30,12 @@ struct NodeView {
 // An editable node with room for two items beyond capacity, so that an insert can overflow
 // before the node is split.
 class NodeBuf {
-public:
+  public:
     NodeBuf(size_t blockBytes, uint16_t itemLen, uint16_t keyLen)
-        : b_(blockBytes + 2 * size_t(itemLen) + 4, 0), block_(blockBytes), itemLen_(itemLen), keyLen_(keyLen) {}
+        : b_(blockBytes + 2 * size_t(itemLen) + 4, 0),
+          block_(blockBytes),
+          itemLen_(itemLen),
+          keyLen_(keyLen) {}
 
     void load(const uint8_t* block) {
         std::memcpy(b_.data(), block, block_);
@@ -79,7 +82,7 @@ public:
         layout::put32(b_.data() + 4, 0);
     }
 
-private:
+  private:
     std::vector<uint8_t> b_;
     size_t block_;
     uint16_t itemLen_;

@@ -11,7 +11,8 @@
 
 namespace dbe::mdx {
 
-int MdxFile::compareToProbe(const Tag& t, const uint8_t* key, uint32_t recno, const Probe& p) const {
+int MdxFile::compareToProbe(const Tag& t, const uint8_t* key, uint32_t recno,
+                            const Probe& p) const {
     const bool partial = p.len < t.rec.keyLength;
     const int c = partial ? t.order.comparePrefix(key, p.key, p.len) : t.order.compare(key, p.key);
     if (c != 0) return c;
@@ -29,7 +30,8 @@ uint32_t MdxFile::lastRecnoUnder(const Tag& t, uint32_t page) const {
     corrupt("tag " + t.rec.name + ": tree too deep");
 }
 
-void MdxFile::descend(const Tag& t, const Probe& p, TreePath& path, std::vector<uint8_t>& scratch) const {
+void MdxFile::descend(const Tag& t, const Probe& p, TreePath& path,
+                      std::vector<uint8_t>& scratch) const {
     const bool partial = p.len < t.rec.keyLength;
     uint32_t page = t.rec.root;
     path.depth = 0;
@@ -52,7 +54,8 @@ void MdxFile::descend(const Tag& t, const Probe& p, TreePath& path, std::vector<
         }
         // First child whose highest key is not below the probe.
         auto keyCmp = [&](uint32_t i) {
-            const int c = partial ? t.order.comparePrefix(n.key(i), p.key, p.len) : t.order.compare(n.key(i), p.key);
+            const int c = partial ? t.order.comparePrefix(n.key(i), p.key, p.len)
+                                  : t.order.compare(n.key(i), p.key);
             if (c != 0 || !partial) return c;
             return p.recno ? -1 : 0;
         };
@@ -193,7 +196,8 @@ bool MdxFile::findExact(const Tag& t, const uint8_t* key, uint32_t recno, TreePa
 
 Cursor::Cursor(const MdxFile& file, size_t tag) : file_(&file), tag_(tag) {
     if (tag >= file.tags_.size())
-        throw Error(code::NoSuchIndex, {"File: " + file.path_, "tag number " + std::to_string(tag)});
+        throw Error(code::NoSuchIndex,
+                    {"File: " + file.path_, "tag number " + std::to_string(tag)});
     seenGeneration_ = file.tagGeneration_;
     seenChanges_ = file.changes_;
 }
@@ -217,7 +221,8 @@ bool Cursor::seekFirst() {
     const auto* t = tagState();
     if (!t) return valid_ = false;
     path_.level[0].page = t->rec.root;
-    if (file_->descendEdge(*t, path_, 0, false, scratch_) || file_->climbNext(*t, path_, scratch_)) return load();
+    if (file_->descendEdge(*t, path_, 0, false, scratch_) || file_->climbNext(*t, path_, scratch_))
+        return load();
     return valid_ = false;
 }
 
@@ -225,7 +230,8 @@ bool Cursor::seekLast() {
     const auto* t = tagState();
     if (!t) return valid_ = false;
     path_.level[0].page = t->rec.root;
-    if (file_->descendEdge(*t, path_, 0, true, scratch_) || file_->climbPrev(*t, path_, scratch_)) return load();
+    if (file_->descendEdge(*t, path_, 0, true, scratch_) || file_->climbPrev(*t, path_, scratch_))
+        return load();
     return valid_ = false;
 }
 
@@ -240,7 +246,8 @@ bool Cursor::seek(std::string_view key, size_t compareLen, uint32_t recno) {
         if (compareLen > len) compareLen = len;
     } else {
         if (key.size() != len)
-            throw Error(code::InvalidParam, {"File: " + file_->path_, "Index: " + t->rec.name, "key of the wrong length"});
+            throw Error(code::InvalidParam, {"File: " + file_->path_, "Index: " + t->rec.name,
+                                             "key of the wrong length"});
         std::memcpy(probe, key.data(), len);
         compareLen = len;
     }
@@ -254,8 +261,9 @@ bool Cursor::resync() {
     if (!t) return valid_ = false;
     const std::string oldKey = key_;
     const uint32_t oldRecno = recno_;
-    file_->descend(*t, {reinterpret_cast<const uint8_t*>(oldKey.data()), t->rec.keyLength, oldRecno}, path_,
-                   scratch_);
+    file_->descend(*t,
+                   {reinterpret_cast<const uint8_t*>(oldKey.data()), t->rec.keyLength, oldRecno},
+                   path_, scratch_);
     if (!file_->settle(*t, path_, scratch_)) {
         path_.depth = 0;
         return valid_ = false;

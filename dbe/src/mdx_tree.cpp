@@ -23,7 +23,8 @@ struct KeyBuf {
 
 void MdxFile::insert(size_t tag, std::string_view key, uint32_t recno) {
     requireWritable();
-    if (tag >= tags_.size()) throw Error(code::NoSuchIndex, {"File: " + path_, "tag number " + std::to_string(tag)});
+    if (tag >= tags_.size())
+        throw Error(code::NoSuchIndex, {"File: " + path_, "tag number " + std::to_string(tag)});
     if (recno == 0) throw Error(code::InvalidParam, {"File: " + path_, "record number 0"});
     Tag& t = tags_[tag];
     const size_t len = t.rec.keyLength;
@@ -34,20 +35,23 @@ void MdxFile::insert(size_t tag, std::string_view key, uint32_t recno) {
     } else {
         checkedKey(t, key, path_);  // throws
     }
-    try {
-        TreePath path;
-        if (t.rec.unique) {
-            // Only the first record of a key is indexed.
-            descend(t, {k.b, len, 0}, path, scratch_);
-            TreePath at = path;
-            if (settle(t, at, scratch_)) {
-                const auto& leaf = at.level[at.depth - 1];
-                if (t.order.compare(node(t, leaf.page, scratch_).key(leaf.pos), k.b) == 0) return;
-            }
-        } else {
-            descend(t, {k.b, len, recno}, path, scratch_);
+    TreePath path;
+    if (t.rec.unique) {
+        // Only the first record of a key is indexed.
+        descend(t, {k.b, len, 0}, path, scratch_);
+        TreePath at = path;
+        if (settle(t, at, scratch_)) {
+            const auto& leaf = at.level[at.depth - 1];
+            if (t.order.compare(node(t, leaf.page, scratch_).key(leaf.pos), k.b) == 0) return;
         }
-        insertAt(t, path, k.b, recno);
+    } else {
+        descend(t, {k.b, len, recno}, path, scratch_);
+    }
+    // A full disk fails here, with the tree unchanged.
+    uint32_t spare[kMaxDepth + 1];
+    reserveForInsert(t, path, spare);
+    try {
+        insertAt(t, path, k.b, recno, spare);
         touchTag(t, true);
         writeFileHeader();
     } catch (...) {
@@ -58,7 +62,8 @@ void MdxFile::insert(size_t tag, std::string_view key, uint32_t recno) {
 
 bool MdxFile::remove(size_t tag, std::string_view key, uint32_t recno) {
     requireWritable();
-    if (tag >= tags_.size()) throw Error(code::NoSuchIndex, {"File: " + path_, "tag number " + std::to_string(tag)});
+    if (tag >= tags_.size())
+        throw Error(code::NoSuchIndex, {"File: " + path_, "tag number " + std::to_string(tag)});
     Tag& t = tags_[tag];
     const size_t len = t.rec.keyLength;
     KeyBuf k;
@@ -81,7 +86,28 @@ bool MdxFile::remove(size_t tag, std::string_view key, uint32_t recno) {
     }
 }
 
-void MdxFile::insertAt(Tag& t, TreePath& path, const uint8_t* key, uint32_t recno) {
+int MdxFile::reserveForInsert(const Tag& t, const TreePath& path, uint32_t* spare) {
+    // The leaf splits when full, and so does every full branch above a splitting node; a
+    // splitting root needs a new root.
+    int splits = 0;
+    for (int L = path.depth - 1; L >= 0; --L) {
+        if (node(t, path.level[L].page, scratch_).count() < t.rec.maxKeys) break;
+        ++splits;
+    }
+    const int needed = splits + (splits == path.depth ? 1 : 0);
+    int taken = 0;
+    try {
+        for (; taken < needed; ++taken) spare[taken] = allocBlock();
+    } catch (...) {
+        while (taken > 0) freeBlock(spare[--taken]);
+        throw;
+    }
+    return taken;
+}
+
+void MdxFile::insertAt(Tag& t, TreePath& path, const uint8_t* key, uint32_t recno,
+                       const uint32_t* spare) {
+    int spareUsed = 0;
     const size_t maxKeys = t.rec.maxKeys;
     const size_t keyLen = t.rec.keyLength;
     // On the right edge of the tree (ascending appends) splits leave the left node full.
@@ -130,7 +156,7 @@ void MdxFile::insertAt(Tag& t, TreePath& path, const uint8_t* key, uint32_t recn
             }
             left.clearTail();
             cur.clearTail();
-            carryPage = allocBlock();
+            carryPage = spare[spareUsed++];
             writeBlock(carryPage, left.data());
             writeBlock(page, cur.data());
             carry = true;
@@ -142,7 +168,7 @@ void MdxFile::insertAt(Tag& t, TreePath& path, const uint8_t* key, uint32_t recn
                 root.setPtr(1, page);
                 root.setCount(1);
                 root.clearTail();
-                const uint32_t rootPage = allocBlock();
+                const uint32_t rootPage = spare[spareUsed++];
                 writeBlock(rootPage, root.data());
                 t.rec.root = rootPage;
             }
@@ -243,7 +269,8 @@ void MdxFile::removeAt(Tag& t, TreePath& path) {
                 const uint32_t sibPage = parent.ptr(ci > 0 ? ci - 1 : ci + 1);
                 sib.load(node(t, sibPage, scratch_).p);
                 const uint32_t ns = sib.count();
-                if (sib.leaf() != leaf) corrupt("tag " + t.rec.name + ": leaves at different depths");
+                if (sib.leaf() != leaf)
+                    corrupt("tag " + t.rec.name + ": leaves at different depths");
                 if (ns + n + (leaf ? 0 : 1) <= maxKeys) {
                     NodeBuf& lft = ci > 0 ? sib : child;
                     NodeBuf& rgt = ci > 0 ? child : sib;

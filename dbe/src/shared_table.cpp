@@ -196,6 +196,37 @@ void SharedTable::setDeleted(uint32_t recno, bool deleted) {
     writeRecord(recno, rec.data());
 }
 
+bool SharedTable::removeLastRecord(uint32_t recno) {
+    checkWritable();
+    const uint32_t count = recordCount();
+    if (recno == 0 || recno != count) return false;
+    std::vector<uint8_t> before(header_.recordLen);
+    readRecord(recno, before.data());
+    for (auto* o : observers_) o->recordChanging(*this, recno, before.data(), nullptr);
+    try {
+        // The count first, so that no reader takes the record for one that is there.
+        uint8_t c[4];
+        putU32(c, recno - 1);
+        file_->write(kDbfCountOffset, c, 4);
+        const uint64_t end = recordOffset(recno);
+        const uint8_t eof = kDbfEof;
+        file_->write(end, &eof, 1);
+        present_ = recno - 1;
+        // Another program may have the file mapped: cutting it under its feet could fault
+        // its reads, so the bytes after the end mark stay until the next append covers them.
+        if (upgradeLock()) {
+            file_->truncate(end + 1);
+            downgradeLock();
+        }
+        touchHeader();
+    } catch (...) {
+        broken_ = true;
+        throw;
+    }
+    ++changes_;
+    return true;
+}
+
 void SharedTable::empty() {
     checkWritable();
     for (auto* o : observers_) o->tableEmptying(*this);

@@ -76,6 +76,10 @@ class SharedTable {
     void writeRecord(uint32_t recno, const uint8_t* bytes);
     uint32_t appendRecord(const uint8_t* bytes);
     void setDeleted(uint32_t recno, bool deleted);
+    // Takes record recno out of the file when it is still the last one (count lowered, end
+    // mark moved, the file cut when no other program has it open); false, and nothing done,
+    // when it is not the last record.
+    bool removeLastRecord(uint32_t recno);
     // Removes every record; the header (fields, flags) stays. Caller checked exclusivity.
     void empty();
     uint8_t mdxFlag() const;
@@ -87,6 +91,21 @@ class SharedTable {
 
     void addObserver(RecordObserver* o);
     void removeObserver(RecordObserver* o);
+
+    // The Table object whose write is under way (nullptr for the engine's own writes), so that
+    // an observer can tell whose change it is told about.
+    const void* writer() const { return writer_; }
+    class WriterScope {
+    public:
+        WriterScope(SharedTable& t, const void* writer) : t_(t), saved_(t.writer_) { t.writer_ = writer; }
+        ~WriterScope() { t_.writer_ = saved_; }
+        WriterScope(const WriterScope&) = delete;
+        WriterScope& operator=(const WriterScope&) = delete;
+
+    private:
+        SharedTable& t_;
+        const void* saved_;
+    };
 
   private:
     SharedTable(std::string path, std::unique_ptr<File> file, bool writable, DbfHeader header);
@@ -107,6 +126,7 @@ class SharedTable {
     uint64_t changes_ = 0;
     mutable uint32_t present_ = 0;  // complete records known to be in the file
     std::vector<RecordObserver*> observers_;
+    const void* writer_ = nullptr;
 };
 
 }  // namespace dbe

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
+#include "database_link.h"
 #include "dbe/config.h"
 #include "dbe/cp1251.h"
 #include "dbe/error.h"
@@ -103,7 +105,7 @@ void Table::setReadOnly(bool on) {
 std::string Table::resolvePath(bool mustExist) const {
     if (tableName_.empty())
         throw Error(code::InvalidFileName, {"Database: " + databaseName_, "no table name"});
-    const std::string folder = config::databaseFolder(databaseName_);
+    const std::string folder = detail::databaseFolder(databaseName_);
     std::string name = tableName_;
     if (fileNameOf(name).find('.') == std::string::npos) name += ".dbf";
     const std::string want = joinPath(folder, name);
@@ -246,6 +248,7 @@ void Table::open() {
     try {
         shared_ = shared;
         bindFields();
+        detail::joinConnection(*this, *shared_);
     } catch (...) {
         unbindFields();
         shared_.reset();
@@ -272,6 +275,14 @@ void Table::open() {
 
 void Table::close() {
     if (!active()) return;
+    // A table that wrote in its connection's open transaction rolls it back; the table closes
+    // even when that fails, and the failure is raised afterwards.
+    std::exception_ptr failed;
+    try {
+        detail::leaveConnection(*this);
+    } catch (...) {
+        failed = std::current_exception();
+    }
     order_.reset();
     unbindFields();
     if (shared_) {
@@ -284,6 +295,7 @@ void Table::close() {
     modified_ = false;
     recno_ = 0;
     fire(TableEvent::StateChanged);
+    if (failed) std::rethrow_exception(failed);
 }
 
 void Table::checkActive() const {
@@ -529,6 +541,7 @@ void Table::edit() {
 
 void Table::post() {
     checkActive();
+    SharedTable::WriterScope writer(*shared_, this);
     if (state_ == TableState::Insert) {
         buffer_[0] = kActiveMark;
         const uint32_t recno = shared_->appendRecord(buffer_.data());
@@ -589,7 +602,10 @@ void Table::deleteRecord() {
     if (state_ == TableState::Insert) return cancel();
     if (!hasRecord_) throw Error(code::NoCurrentRecord, {context(), "the table is empty"});
     const uint32_t gone = recno_;
-    shared_->setDeleted(gone, true);
+    {
+        SharedTable::WriterScope writer(*shared_, this);
+        shared_->setDeleted(gone, true);
+    }
     modified_ = false;
     if (state_ != TableState::Browse) setState(TableState::Browse);
     positionAfterLoss(gone);

@@ -36,7 +36,8 @@ void put16(std::string& d, size_t off, uint16_t v) {
     d[off + 1] = char(v >> 8);
 }
 void writeAll(const std::string& path, const std::string& d) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(d.data(), std::streamsize(d.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(d.data(), std::streamsize(d.size()));
 }
 
 // A valid file: a three-level tag of 100-byte keys and a numeric tag.
@@ -53,10 +54,16 @@ std::string goodFile(const TempDir& dir) {
     return mdxtest::readAll(dir.file("GOOD.MDX"));
 }
 
-size_t tagHeader(const std::string& d, size_t tag) { return size_t(le32(d, 544 + 32 * tag)) * 512; }
-size_t rootOf(const std::string& d, size_t tag) { return size_t(le32(d, tagHeader(d, tag))) * 512; }
+size_t tagHeader(const std::string& d, size_t tag) {
+    return size_t(le32(d, 544 + 32 * tag)) * 512;
+}
+size_t rootOf(const std::string& d, size_t tag) {
+    return size_t(le32(d, tagHeader(d, tag))) * 512;
+}
 // First item pointer of the node at byte offset node.
-size_t child0(const std::string& d, size_t node) { return size_t(le32(d, node + 8)) * 512; }
+size_t child0(const std::string& d, size_t node) {
+    return size_t(le32(d, node + 8)) * 512;
+}
 
 // Opens and uses the file as a table would; returns the error code (0: no error).
 uint16_t useFile(const std::string& path, bool writable) {
@@ -71,8 +78,9 @@ uint16_t useFile(const std::string& path, bool writable) {
             if (f->tag(t).type == keys::KeyType::Char) c.seek(key, 3, 0);
             if (writable) {
                 const std::string k = f->tag(t).type == keys::KeyType::Numeric ? keys::numericKey(5)
-                                      : f->tag(t).type == keys::KeyType::Date ? keys::dateKey(2451545)
-                                                                               : key;
+                                      : f->tag(t).type == keys::KeyType::Date
+                                          ? keys::dateKey(2451545)
+                                          : key;
                 for (uint32_t r = 1; r < 40; ++r) f->insert(t, k, 1000 + r);
                 for (uint32_t r = 1; r < 40; ++r) f->remove(t, k, 1000 + r);
             }
@@ -99,7 +107,11 @@ TEST(MdxCorrupt, BrokenFilesAreReportedAsCorrupt) {
         {"truncated in the nodes", [](std::string& d) { d.resize(d.size() - 3000); }},
         {"truncated inside the last block", [](std::string& d) { d.resize(d.size() - 100); }},
         {"unknown version", [](std::string& d) { d[0] = 3; }},
-        {"zero block size", [](std::string& d) { put16(d, 20, 0); put16(d, 22, 0); }},
+        {"zero block size",
+         [](std::string& d) {
+             put16(d, 20, 0);
+             put16(d, 22, 0);
+         }},
         {"block sizes disagree", [](std::string& d) { put16(d, 22, 512); }},
         {"tag count 200", [](std::string& d) { put16(d, 28, 200); }},
         {"tag header outside the file", [](std::string& d) { put32(d, 544, 100000); }},
@@ -110,10 +122,13 @@ TEST(MdxCorrupt, BrokenFilesAreReportedAsCorrupt) {
         {"key length zero", [](std::string& d) { put16(d, tagHeader(d, 0) + 12, 0); }},
         {"key length 200", [](std::string& d) { put16(d, tagHeader(d, 0) + 12, 200); }},
         {"numeric key length 10", [](std::string& d) { put16(d, tagHeader(d, 1) + 12, 10); }},
-        {"item length below key length", [](std::string& d) { put16(d, tagHeader(d, 0) + 18, 50); }},
-        {"node capacity beyond the block", [](std::string& d) { put16(d, tagHeader(d, 0) + 14, 60); }},
+        {"item length below key length",
+         [](std::string& d) { put16(d, tagHeader(d, 0) + 18, 50); }},
+        {"node capacity beyond the block",
+         [](std::string& d) { put16(d, tagHeader(d, 0) + 14, 60); }},
         {"node capacity zero", [](std::string& d) { put16(d, tagHeader(d, 0) + 14, 0); }},
-        {"node pointer outside the file", [](std::string& d) { put32(d, rootOf(d, 0) + 8, 0x7FFFFFFF); }},
+        {"node pointer outside the file",
+         [](std::string& d) { put32(d, rootOf(d, 0) + 8, 0x7FFFFFFF); }},
         {"node pointer into the header", [](std::string& d) { put32(d, rootOf(d, 0) + 8, 2); }},
         {"entry count beyond capacity",
          [](std::string& d) { put32(d, child0(d, child0(d, rootOf(d, 0))), 10); }},
@@ -121,10 +136,15 @@ TEST(MdxCorrupt, BrokenFilesAreReportedAsCorrupt) {
         {"cycle to the root",
          [](std::string& d) { put32(d, child0(d, rootOf(d, 0)) + 8, le32(d, tagHeader(d, 0))); }},
         {"node pointing to itself",
-         [](std::string& d) { put32(d, child0(d, rootOf(d, 0)) + 8, uint32_t(child0(d, rootOf(d, 0)) / 512)); }},
-        {"node shared by two parents", [](std::string& d) { put32(d, rootOf(d, 0) + 8 + 104, le32(d, rootOf(d, 0) + 8)); }},
-        {"node shared by two tags", [](std::string& d) { put32(d, tagHeader(d, 1), le32(d, tagHeader(d, 0))); }},
-        {"tree deeper than any index", [](std::string& d) {
+         [](std::string& d) {
+             put32(d, child0(d, rootOf(d, 0)) + 8, uint32_t(child0(d, rootOf(d, 0)) / 512));
+         }},
+        {"node shared by two parents",
+         [](std::string& d) { put32(d, rootOf(d, 0) + 8 + 104, le32(d, rootOf(d, 0) + 8)); }},
+        {"node shared by two tags",
+         [](std::string& d) { put32(d, tagHeader(d, 1), le32(d, tagHeader(d, 0))); }},
+        {"tree deeper than any index",
+         [](std::string& d) {
              // A chain of single-child branches through every block of the first tag.
              const uint32_t pages = uint32_t(d.size() / 512);
              for (uint32_t p = 8; p + 2 < pages; p += 2) {
@@ -173,7 +193,8 @@ TEST(MdxCorrupt, RandomDamageEndsCleanly) {
                     break;
                 default: {  // a node's count or an item pointer
                     const size_t block = 2048 + (rng() % ((d.size() - 2048) / 1024)) * 1024;
-                    off = rng() % 2 ? block + rng() % 8 : block + 8 + (rng() % 10) * 104 + rng() % 4;
+                    off =
+                        rng() % 2 ? block + rng() % 8 : block + 8 + (rng() % 10) * 104 + rng() % 4;
                 }
             }
             d[off] = rng() % 3 ? char(rng()) : char(rng() % 40);

@@ -43,7 +43,8 @@ struct MiniDbf {
             fields.push_back({cp1251::upper(name), d[p + 11], off, len});
             off += len;
         }
-        for (size_t r = 0; r < count; ++r) records.push_back(d.substr(headerLen + r * recLen, recLen));
+        for (size_t r = 0; r < count; ++r)
+            records.push_back(d.substr(headerLen + r * recLen, recLen));
     }
     const Field& field(const std::string& name) const {
         for (const auto& f : fields)
@@ -69,7 +70,8 @@ std::string keyOf(const MiniDbf& dbf, size_t rec, const std::string& expr, keys:
     size_t start = 0;
     for (;;) {
         const size_t plus = expr.find('+', start);
-        std::string term = trim(expr.substr(start, plus == std::string::npos ? std::string::npos : plus - start));
+        std::string term =
+            trim(expr.substr(start, plus == std::string::npos ? std::string::npos : plus - start));
         if (term.rfind("UPPER(LTRIM(TRIM(", 0) == 0) {
             const std::string f = term.substr(17, term.size() - 20);
             std::string v = cp1251::upper(trim(dbf.value(rec, f)));
@@ -79,7 +81,8 @@ std::string keyOf(const MiniDbf& dbf, size_t rec, const std::string& expr, keys:
             const std::string f = term.substr(4, term.find(',') - 4);
             const int w = std::stoi(term.substr(term.find(',') + 1));
             char buf[64];
-            std::snprintf(buf, sizeof buf, "%*.0f", w, std::stod("0" + trim(dbf.value(rec, f))));
+            const std::string text = trim(dbf.value(rec, f));
+            std::snprintf(buf, sizeof buf, "%*.0f", w, text.empty() ? 0.0 : std::stod(text));
             key += buf;
         } else {
             key += dbf.value(rec, term);
@@ -96,14 +99,25 @@ struct Sample {
 };
 
 const Sample kFixtures[] = {
-    {"siemens-step7/siprom/CHANGELOG.MDX", "siemens-step7/siprom/CHANGELOG.DBF",
-     {{"ID_TAG", 3}, {"DATETIME_T", 3}, {"USER_TAG", 3}, {"ACTION_TAG", 3}, {"OBJECTID_T", 3}, {"LEVEL_TAG", 3}}},
-    {"siemens-step7/siprom/SIPROM.MDX", "siemens-step7/siprom/SIPROM.DBF", {{"ID_TAG", 2}, {"LINK_TAG", 2}}},
-    {"siemens-step7/YDBs/15940/SYMLIST.MDX", "siemens-step7/YDBs/15940/SYMLIST.DBF",
+    {"siemens-step7/siprom/CHANGELOG.MDX",
+     "siemens-step7/siprom/CHANGELOG.DBF",
+     {{"ID_TAG", 3},
+      {"DATETIME_T", 3},
+      {"USER_TAG", 3},
+      {"ACTION_TAG", 3},
+      {"OBJECTID_T", 3},
+      {"LEVEL_TAG", 3}}},
+    {"siemens-step7/siprom/SIPROM.MDX",
+     "siemens-step7/siprom/SIPROM.DBF",
+     {{"ID_TAG", 2}, {"LINK_TAG", 2}}},
+    {"siemens-step7/YDBs/15940/SYMLIST.MDX",
+     "siemens-step7/YDBs/15940/SYMLIST.DBF",
      {{"__ID", 9}, {"__USKZ", 9}, {"__SKZ", 9}, {"__OPIEC", 9}, {"__OPHIST", 0}}},
-    {"siemens-step7/ombstx/offline/00000002/BAUSTEIN.MDX", "siemens-step7/ombstx/offline/00000002/BAUSTEIN.DBF",
+    {"siemens-step7/ombstx/offline/00000002/BAUSTEIN.MDX",
+     "siemens-step7/ombstx/offline/00000002/BAUSTEIN.DBF",
      {{"ID_TAG", 10}, {"TYPNUMBER_", 10}}},
-    {"siemens-step7/XUTILS/listen/XR000001.MDX", "siemens-step7/XUTILS/listen/XR000001.DBF",
+    {"siemens-step7/XUTILS/listen/XR000001.MDX",
+     "siemens-step7/XUTILS/listen/XR000001.DBF",
      {{"TAG_ID", 0}, {"TAG_USEDOP", 0}, {"TAG_REXIST", 0}, {"TAG_BLKTNU", 0}}},
     {"dbase-dos/TEST.MDX", "dbase-dos/TEST.DBF", {{"TEST1", 3}, {"TEST2", 3}}},
 };
@@ -117,7 +131,9 @@ std::vector<mdx::Entry> walk(MdxFile& f, size_t tag, bool backward) {
     return out;
 }
 
-const uint8_t* bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+const uint8_t* bytes(const std::string& s) {
+    return reinterpret_cast<const uint8_t*>(s.data());
+}
 
 }  // namespace
 
@@ -153,21 +169,26 @@ TEST(MdxFixtures, EveryTagWalksInTheOrderOfTheTableKeys) {
             };
             std::stable_sort(expected.begin(), expected.end(), cmp);
             if (tag.unique)
-                expected.erase(std::unique(expected.begin(), expected.end(),
-                                           [&](auto& a, auto& b) { return !cmp(a, b) && !cmp(b, a); }),
-                               expected.end());
+                expected.erase(
+                    std::unique(expected.begin(), expected.end(),
+                                [&](auto& a, auto& b) { return !cmp(a, b) && !cmp(b, a); }),
+                    expected.end());
             ASSERT_EQ(forward.size(), expected.size());
             std::vector<uint32_t> gotRecs, wantRecs;
             for (size_t k = 0; k < forward.size(); ++k) {
                 // Equal in value (numeric keys of other writers may count digits otherwise).
-                EXPECT_EQ(keys::compareKeys(tag.type, bytes(forward[k].key), bytes(expected[k].key), tag.keyLength), 0)
+                EXPECT_EQ(keys::compareKeys(tag.type, bytes(forward[k].key), bytes(expected[k].key),
+                                            tag.keyLength),
+                          0)
                     << k;
                 gotRecs.push_back(forward[k].recno);
                 wantRecs.push_back(expected[k].recno);
                 // Key search finds the first entry of each key.
                 auto c = f->cursor(i);
                 ASSERT_TRUE(c.seek(forward[k].key, tag.keyLength, 0));
-                EXPECT_EQ(keys::compareKeys(tag.type, bytes(std::string(c.key())), bytes(forward[k].key), tag.keyLength), 0);
+                EXPECT_EQ(keys::compareKeys(tag.type, bytes(std::string(c.key())),
+                                            bytes(forward[k].key), tag.keyLength),
+                          0);
                 if (k == 0 || cmp(forward[k - 1], forward[k])) {
                     EXPECT_EQ(c.recno(), forward[k].recno);
                 }
@@ -183,16 +204,24 @@ TEST(MdxFixtures, KnownFactsOfTheSamples) {
     struct Fact {
         const char* mdx;
         const char* tag;
-        std::vector<uint32_t> recnos;  // walk order
+        std::vector<uint32_t> recnos;       // walk order
         std::vector<std::string> keyHeads;  // leading key bytes, walk order
     };
     const Fact facts[] = {
         // Equal keys in the writer's own order (record 2 before 1), then 13.
-        {"siemens-step7/siprom/CHANGELOG.MDX", "ACTION_TAG", {2, 1, 3},
+        {"siemens-step7/siprom/CHANGELOG.MDX",
+         "ACTION_TAG",
+         {2, 1, 3},
          {"\x35\x05\x20", "\x35\x05\x20", "\x36\x09\x13"}},
-        {"siemens-step7/siprom/CHANGELOG.MDX", "ID_TAG", {1, 2, 3}, {"\x35\x05\x10", "\x35\x05\x20", "\x35\x05\x30"}},
+        {"siemens-step7/siprom/CHANGELOG.MDX",
+         "ID_TAG",
+         {1, 2, 3},
+         {"\x35\x05\x10", "\x35\x05\x20", "\x35\x05\x30"}},
         // IDs 2..11 are in records 6..1, 8..11; record 7 is deleted and absent.
-        {"siemens-step7/ombstx/offline/00000002/BAUSTEIN.MDX", "ID_TAG", {6, 5, 4, 3, 2, 1, 8, 9, 10, 11}, {}},
+        {"siemens-step7/ombstx/offline/00000002/BAUSTEIN.MDX",
+         "ID_TAG",
+         {6, 5, 4, 3, 2, 1, 8, 9, 10, 11},
+         {}},
         {"siemens-step7/YDBs/15940/SYMLIST.MDX", "__OPHIST", {}, {}},
         {"dbase-dos/TEST.MDX", "TEST1", {}, {"0test3", "test1", "test2"}},
         // The digit count of dBase for DOS: field capacity.
@@ -234,5 +263,6 @@ TEST(MdxFixtures, KnownFactsOfTheSamples) {
     ASSERT_TRUE(p.seek("0", 1, 1));
     EXPECT_EQ(p.key().substr(0, 5), "test1");
     EXPECT_TRUE(dos->findTag("test1") == 0 && dos->findTag("TEST3") == -1);
-    EXPECT_TRUE(mdx::isSingleFieldExpression("test2") && !mdx::isSingleFieldExpression("TYP + NUMMER"));
+    EXPECT_TRUE(mdx::isSingleFieldExpression("test2") &&
+                !mdx::isSingleFieldExpression("TYP + NUMMER"));
 }

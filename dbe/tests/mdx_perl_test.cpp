@@ -45,7 +45,8 @@ struct Field {
 };
 
 // A dBase IV table with the production-index flag set.
-void writeDbf(const std::string& path, const std::vector<Field>& fields, const std::vector<std::string>& records) {
+void writeDbf(const std::string& path, const std::vector<Field>& fields,
+              const std::vector<std::string>& records) {
     std::string h(32, '\0');
     h[0] = 0x03;
     h[1] = 124, h[2] = 1, h[3] = 1;
@@ -78,7 +79,8 @@ std::string pad(std::string s, size_t n) {
 }  // namespace
 
 TEST(MdxPerl, PerlXBaseWalksOurTagsInOurOrder) {
-    if (run("perl -MXBase -e 'print 1' 2>/dev/null") != "1") GTEST_SKIP() << "perl XBase module not installed";
+    if (run("perl -MXBase -e 'print 1' 2>/dev/null") != "1")
+        GTEST_SKIP() << "perl XBase module not installed";
     TempDir dir;
     const int count = 300;
     std::vector<std::string> names, nums, records;
@@ -96,7 +98,8 @@ TEST(MdxPerl, PerlXBaseWalksOurTagsInOurOrder) {
     auto f = MdxFile::create(dir.file("people.mdx"), "people");
     f->addTag({"NAME", "NAME", "", keys::KeyType::Char, 100, false, false}, {});
     std::vector<mdx::Entry> numEntries;
-    for (int r = 1; r <= count; ++r) numEntries.push_back({keys::numericKeyFromText(nums[r - 1]), uint32_t(r)});
+    for (int r = 1; r <= count; ++r)
+        numEntries.push_back({keys::numericKeyFromText(nums[r - 1]), uint32_t(r)});
     f->addTag({"NUM", "NUM", "", keys::KeyType::Numeric, 12, false, false}, numEntries);
     std::vector<uint32_t> order(count);
     for (int i = 0; i < count; ++i) order[i] = uint32_t(i + 1);
@@ -112,8 +115,10 @@ TEST(MdxPerl, PerlXBaseWalksOurTagsInOurOrder) {
         auto c = f->cursor(tag);
         for (bool ok = c.seekFirst(); ok; ok = c.next()) want << c.recno() << '\n';
         const std::string script =
-            "my $t = XBase->new(q{" + dir.file("people.dbf") + "}) or die XBase->errstr;"
-            "my $c = $t->prepare_select_with_index([q{" + dir.file("people.mdx") + "}, q{" + f->tag(tag).name +
+            "my $t = XBase->new(q{" + dir.file("people.dbf") +
+            "}) or die XBase->errstr;"
+            "my $c = $t->prepare_select_with_index([q{" +
+            dir.file("people.mdx") + "}, q{" + f->tag(tag).name +
             "}], q{NAME}) or die $t->errstr;"
             "while (my @r = $c->fetch) { print $c->last_fetched + 1, qq{\\n} }";
         EXPECT_EQ(run("perl -MXBase -e '" + script + "' 2>&1"), want.str());
@@ -123,7 +128,8 @@ TEST(MdxPerl, PerlXBaseWalksOurTagsInOurOrder) {
     auto c = f->cursor(0);
     ASSERT_TRUE(c.seek(key, 100, 0));
     const std::string script = "my $t = XBase->new(q{" + dir.file("people.dbf") +
-                               "}) or die; my $c = $t->prepare_select_with_index([q{" + dir.file("people.mdx") +
+                               "}) or die; my $c = $t->prepare_select_with_index([q{" +
+                               dir.file("people.mdx") +
                                "}, q{NAME}], q{NAME}) or die; $c->find_eq(q{" + key +
                                "}); $c->fetch; print $c->last_fetched + 1";
     EXPECT_EQ(run("perl -MXBase -e '" + script + "' 2>&1"), std::to_string(c.recno()));

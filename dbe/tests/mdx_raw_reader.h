@@ -13,10 +13,12 @@
 namespace mdxtest {
 
 inline uint32_t le32(const std::string& d, size_t o) {
-    return uint32_t(uint8_t(d[o])) | uint32_t(uint8_t(d[o + 1])) << 8 | uint32_t(uint8_t(d[o + 2])) << 16 |
-           uint32_t(uint8_t(d[o + 3])) << 24;
+    return uint32_t(uint8_t(d[o])) | uint32_t(uint8_t(d[o + 1])) << 8 |
+           uint32_t(uint8_t(d[o + 2])) << 16 | uint32_t(uint8_t(d[o + 3])) << 24;
 }
-inline uint16_t le16(const std::string& d, size_t o) { return uint16_t(uint8_t(d[o]) | uint8_t(d[o + 1]) << 8); }
+inline uint16_t le16(const std::string& d, size_t o) {
+    return uint16_t(uint8_t(d[o]) | uint8_t(d[o + 1]) << 8);
+}
 
 inline std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -33,7 +35,7 @@ struct RawEntry {
 // the highest key of its child's subtree, no block reached twice. Adds the blocks it used
 // to used (page numbers).
 class RawReader {
-public:
+  public:
     RawReader(const std::string& d, size_t tag, std::set<uint32_t>& used) : d_(d), used_(used) {
         const size_t e = 544 + 32 * tag;
         header_ = le32(d, e);
@@ -53,7 +55,7 @@ public:
     }
     int depth() const { return leafDepth_ + 1; }
 
-private:
+  private:
     // Returns the highest key of the subtree.
     std::string visit(uint32_t page, int depth) {
         EXPECT_TRUE(used_.insert(page).second) << "block " << page << " reached twice";

@@ -56,7 +56,8 @@ std::string makeKey(const Case& c, std::mt19937& rng) {
         std::snprintf(buf, sizeof buf, "%.2f", (v - c.distinctKeys / 2) / 4.0);
         return keys::numericKeyFromText(buf);
     }
-    if (c.info.type == keys::KeyType::Date) return keys::dateKey(v == 0 ? keys::kEmptyDateKey : 2451545.0 + v);
+    if (c.info.type == keys::KeyType::Date)
+        return keys::dateKey(v == 0 ? keys::kEmptyDateKey : 2451545.0 + v);
     char buf[32];
     std::snprintf(buf, sizeof buf, "K%07d", v * 7919 % 1000003);
     std::string k = buf;
@@ -67,9 +68,11 @@ std::string makeKey(const Case& c, std::mt19937& rng) {
 std::vector<mdx::Entry> walk(const MdxFile& f, size_t tag) {
     std::vector<mdx::Entry> out;
     auto c = f.cursor(tag);
-    for (bool ok = c.seekFirst(); ok; ok = c.next()) out.push_back({std::string(c.key()), c.recno()});
+    for (bool ok = c.seekFirst(); ok; ok = c.next())
+        out.push_back({std::string(c.key()), c.recno()});
     std::vector<mdx::Entry> back;
-    for (bool ok = c.seekLast(); ok; ok = c.prev()) back.push_back({std::string(c.key()), c.recno()});
+    for (bool ok = c.seekLast(); ok; ok = c.prev())
+        back.push_back({std::string(c.key()), c.recno()});
     EXPECT_EQ(back.size(), out.size());
     for (size_t i = 0; i < back.size() && i < out.size(); ++i) {
         EXPECT_EQ(back[back.size() - 1 - i].key, out[i].key);
@@ -78,7 +81,8 @@ std::vector<mdx::Entry> walk(const MdxFile& f, size_t tag) {
     return out;
 }
 
-void expectSame(const std::vector<mdx::Entry>& got, const std::vector<mdx::Entry>& want, const char* what) {
+void expectSame(const std::vector<mdx::Entry>& got, const std::vector<mdx::Entry>& want,
+                const char* what) {
     ASSERT_EQ(got.size(), want.size()) << what;
     for (size_t i = 0; i < got.size(); ++i) {
         ASSERT_EQ(got[i].key, want[i].key) << what << " at " << i;
@@ -105,9 +109,15 @@ void checkFile(const std::string& path, const std::vector<mdx::Entry>& want, int
 
 TEST(MdxTree, RandomChangesMatchReferenceAndBulkBuild) {
     const Case cases[] = {
-        {"long char keys", {"LONGKEY", "NAME + ADDRESS", "", keys::KeyType::Char, 100, false, false}, 700, 6000},
+        {"long char keys",
+         {"LONGKEY", "NAME + ADDRESS", "", keys::KeyType::Char, 100, false, false},
+         700,
+         6000},
         {"descending", {"DESC", "NAME", "", keys::KeyType::Char, 100, false, true}, 400, 4000},
-        {"numeric, many duplicates", {"NUM", "SUMMA", "", keys::KeyType::Numeric, 12, false, false}, 40, 5000},
+        {"numeric, many duplicates",
+         {"NUM", "SUMMA", "", keys::KeyType::Numeric, 12, false, false},
+         40,
+         5000},
         {"date", {"BORN", "BORN", "", keys::KeyType::Date, 8, false, false}, 60, 3000},
         {"unique", {"UNIQ", "CODE", "", keys::KeyType::Char, 100, true, false}, 300, 3000},
     };
@@ -181,7 +191,8 @@ TEST(MdxTree, RandomChangesMatchReferenceAndBulkBuild) {
             mdx::Entry e{makeKey(c, rng), nextRec++};
             f->insert(0, e.key, e.recno);
             auto same = ref.lower_bound({e.key, 0});
-            if (!c.info.unique || same == ref.end() || order.keys(same->key, e.key) != 0) ref.insert(e);
+            if (!c.info.unique || same == ref.end() || order.keys(same->key, e.key) != 0)
+                ref.insert(e);
         }
         f.reset();
         checkFile(path, std::vector<mdx::Entry>(ref.begin(), ref.end()));
@@ -242,4 +253,29 @@ TEST(MdxTree, CursorKeepsItsPlaceWhileTheTagChanges) {
             EXPECT_EQ(cur.recno(), want->recno) << round;
         }
     }
+}
+
+TEST(MdxTree, SecondHandleTakesInChangesOfTheFirst) {
+    TempDir dir;
+    const std::string path = dir.file("S.MDX");
+    auto writer = MdxFile::create(path, "S");
+    const mdx::TagInfo info{"NAME", "NAME", "", keys::KeyType::Char, 100, false, false};
+    writer->addTag(info, {});
+    auto reader = MdxFile::open(path, false);
+    EXPECT_FALSE(reader->refresh());
+    Case c{"", info, 300, 0};
+    std::mt19937 rng(11);
+    for (uint32_t r = 1; r <= 2000; ++r) writer->insert(0, makeKey(c, rng), r);
+    EXPECT_TRUE(reader->refresh());
+    EXPECT_FALSE(reader->refresh());
+    const auto want = walk(*writer, 0);
+    expectSame(walk(*reader, 0), want, "after refresh");
+    // Tags added and deleted elsewhere reload the tag list.
+    writer->addTag({"OTHER", "X", "", keys::KeyType::Numeric, 12, false, false},
+                   {{keys::numericKey(1), 1}});
+    writer->deleteTag("NAME");
+    EXPECT_TRUE(reader->refresh());
+    ASSERT_EQ(reader->tagCount(), 1u);
+    EXPECT_EQ(reader->tag(0).name, "OTHER");
+    EXPECT_EQ(reader->entries(0).size(), 1u);
 }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <functional>
 #include <filesystem>
+#include <functional>
 
 #include "dbe/error.h"
 #include "dbe/keys.h"
@@ -44,7 +44,9 @@ std::string today() {
     return {char(tm.tm_year), char(tm.tm_mon + 1), char(tm.tm_mday)};
 }
 
-size_t tagHeader(const std::string& d, size_t tag) { return size_t(le32(d, 544 + 32 * tag)) * 512; }
+size_t tagHeader(const std::string& d, size_t tag) {
+    return size_t(le32(d, 544 + 32 * tag)) * 512;
+}
 
 }  // namespace
 
@@ -56,7 +58,11 @@ TEST(MdxWrite, HeadersFollowTheWriterChecklist) {
         uint8_t format;
     };
     const Row rows[] = {
-        {{"RRTNNMX", "UPPER(FIO)+DTOS(BORN)", "", keys::KeyType::Char, 51, false, false}, 3, 56, 18, 0x10},
+        {{"RRTNNMX", "UPPER(FIO)+DTOS(BORN)", "", keys::KeyType::Char, 51, false, false},
+         3,
+         56,
+         18,
+         0x10},
         {{"summa", "SUMMA", "", keys::KeyType::Numeric, 12, false, false}, 2, 16, 63, 0x10},
         {{"BORN", "BORN", "", keys::KeyType::Date, 8, false, false}, 0, 12, 84, 0x10},
         {{"CODE", "CODE", ".NOT. DELETED()", keys::KeyType::Char, 10, true, true}, 1, 16, 63, 0x58},
@@ -69,8 +75,9 @@ TEST(MdxWrite, HeadersFollowTheWriterChecklist) {
         std::vector<mdx::Entry> entries;
         for (size_t i = 0; i < r.entries; ++i)
             entries.push_back({r.info.type == keys::KeyType::Numeric ? keys::numericKey(double(i))
-                               : r.info.type == keys::KeyType::Date ? keys::dateKey(2451545.0 + i)
-                                                                     : std::string(r.info.keyLength, char('a' + i)),
+                               : r.info.type == keys::KeyType::Date
+                                   ? keys::dateKey(2451545.0 + i)
+                                   : std::string(r.info.keyLength, char('a' + i)),
                                uint32_t(i + 1)});
         f->addTag(r.info, entries);
     }
@@ -120,7 +127,8 @@ TEST(MdxWrite, HeadersFollowTheWriterChecklist) {
         EXPECT_EQ(d.substr(h + 248, 12), std::string(12, '\0'));
         EXPECT_EQ(d[h + 480], 0);
         if (!r.info.forExpression.empty()) {
-            EXPECT_EQ(d.substr(h + 762, r.info.forExpression.size() + 1), r.info.forExpression + '\0');
+            EXPECT_EQ(d.substr(h + 762, r.info.forExpression.size() + 1),
+                      r.info.forExpression + '\0');
         }
     }
     // The change counter moves with every change; "has keys" is set by the first key.
@@ -141,19 +149,23 @@ TEST(MdxWrite, HeadersFollowTheWriterChecklist) {
     auto c = f->cursor(2);
     ASSERT_TRUE(c.seekFirst());
     EXPECT_EQ(c.key(), keys::dateKey(1.0e300));
-    EXPECT_EQ(std::string(c.key()).substr(0, 8), std::string("\x9C\x75\x00\x88\x3C\xE4\x37\x7E", 8));
+    EXPECT_EQ(std::string(c.key()).substr(0, 8),
+              std::string("\x9C\x75\x00\x88\x3C\xE4\x37\x7E", 8));
 }
 
 TEST(MdxWrite, TagsAddedAndDeleted) {
     // The tag names of CHANGELOG.MDX: our name tree must equal the one in that file.
-    const std::string sample = mdxtest::readAll(std::string(DK_FIXTURES_DIR) + "/mdx-samples/siemens-step7/siprom/CHANGELOG.MDX");
-    const char* names[] = {"ID_TAG", "DATETIME_T", "USER_TAG", "ACTION_TAG", "OBJECTID_T", "LEVEL_TAG"};
+    const std::string sample = mdxtest::readAll(std::string(DK_FIXTURES_DIR) +
+                                                "/mdx-samples/siemens-step7/siprom/CHANGELOG.MDX");
+    const char* names[] = {"ID_TAG",     "DATETIME_T", "USER_TAG",
+                           "ACTION_TAG", "OBJECTID_T", "LEVEL_TAG"};
     TempDir dir;
     const std::string path = dir.file("CHANGELOG.MDX");
     std::vector<mdx::TagBuild> builds;
     for (size_t i = 0; i < 6; ++i) {
         mdx::TagBuild b{{names[i], names[i], "", keys::KeyType::Char, 20, false, false}, {}};
-        for (uint32_t r = 1; r <= 150; ++r) b.entries.push_back({std::string(20, char('A' + (r * (i + 3)) % 26)), r});
+        for (uint32_t r = 1; r <= 150; ++r)
+            b.entries.push_back({std::string(20, char('A' + (r * (i + 3)) % 26)), r});
         builds.push_back(b);
     }
     MdxFile::build(path, "CHANGELOG", builds);

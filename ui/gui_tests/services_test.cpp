@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QRawFont>
+#include <QTest>
 #include <QTime>
 #include <QTimer>
 
+#include "application.h"
 #include "delay.h"
 #include "gauge.h"
 #include "gui_test_util.h"
@@ -111,5 +116,53 @@ TEST(WindowTitles, AnotherProcessHoldingATitleIsFoundUntilItEnds) {
         EXPECT_TRUE(ui::topLevelWindowExists(title));
     }
     EXPECT_FALSE(ui::topLevelWindowExists(title));
-    EXPECT_TRUE(ui::x11TopLevelTitles().isEmpty());  // offscreen: no X11 display
+}
+
+TEST(WindowTitles, RealTopLevelWindowsOnAnX11Display) {
+    // Headless runs have no X11 display and find none; under xvfb-run with QT_QPA_PLATFORM=xcb
+    // a shown window is found by its exact title, Qt's untitled helper windows are not.
+    QWidget w;
+    const QString title = QStringLiteral("Окно \"Данник\" %1").arg(QCoreApplication::applicationPid());
+    w.setWindowTitle(title);
+    w.show();
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        EXPECT_TRUE(ui::x11TopLevelTitles().isEmpty());
+        return;
+    }
+    EXPECT_TRUE(guitest::waitFor([&] { return ui::topLevelWindowExists(title); }, 3000));
+    EXPECT_FALSE(ui::x11TopLevelTitles().contains(QCoreApplication::applicationName()));
+    w.hide();
+}
+
+TEST(Fonts, WindowsFontNamesMapToMetricCompatibleFontsWithCyrillic) {
+    ui::installFontSubstitutions();
+    struct Case {
+        const char* asked;
+        const char* got;
+    };
+    for (const Case c : {Case{"Arial", "Liberation Sans"}, Case{"Arial Cyr", "Liberation Sans"},
+                         Case{"Times New Roman", "Liberation Serif"},
+                         Case{"Times New Roman Cyr", "Liberation Serif"},
+                         Case{"Courier New Cyr", "Liberation Mono"},
+                         Case{"MS Sans Serif", "Liberation Sans"}}) {
+        QFont f(QString::fromLatin1(c.asked));
+        f.setPixelSize(13);
+        EXPECT_EQ(QFontInfo(f).family(), QString::fromLatin1(c.got)) << c.asked;
+        const QRawFont raw = QRawFont::fromFont(f);
+        for (char16_t ch : {u'А', u'я', u'Ё', u'ё', u'№'})
+            EXPECT_TRUE(raw.supportsCharacter(QChar(ch))) << c.asked << " " << int(ch);
+    }
+}
+
+TEST(StartTimer, FiresOnceAndNotAfterStop) {
+    int runs = 0;
+    ui::StartTimer once(qApp, 20, [&] { ++runs; });
+    ui::StartTimer cancelled(qApp, 20, [&] { runs += 100; });
+    once.start();
+    cancelled.start();
+    cancelled.stop();
+    EXPECT_TRUE(guitest::waitFor([&] { return runs > 0; }, 2000));
+    QTest::qWait(100);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(once.isActive());
 }

@@ -1,12 +1,14 @@
 #include "StartCheckHost.h"
 
+#include "dbe/cp1251.h"
+
 namespace gorn {
 
 void SplashOnlyStartCheck(StartCheckHost& host) {
     host.delay(1000);
-    host.setMessage(QStringLiteral("Проверка целостности данных"));
+    host.setMessage(dbe::cp1251::fromUtf8("Проверка целостности данных"));
     host.processMessages();
-    host.setMessage(QString());
+    host.setMessage({});
     host.processMessages();
     host.delay(1000);
 }

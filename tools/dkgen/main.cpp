@@ -1,0 +1,28 @@
+// dkgen: writes a served database filled with synthetic data (see README.md, "Tools").
+#include <exception>
+#include <iostream>
+
+#include "arguments.h"
+#include "database_writer.h"
+
+int main(int argc, char** argv) {
+    try {
+        const dkgen::Arguments args =
+            dkgen::ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+        if (args.help) {
+            std::cout << dkgen::UsageText();
+            return 0;
+        }
+        dkgen::WriteDatabase({args.baseDir, args.spravDir}, args.data,
+                             [](const std::string& path, uint64_t records) {
+                                 std::cout << path << ": " << records << "\n";
+                             });
+        return 0;
+    } catch (const dkgen::UsageError& e) {
+        std::cerr << "dkgen: " << e.what() << "\n" << dkgen::UsageText();
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "dkgen: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,76 @@
+#include "arguments.h"
+
+#include <charconv>
+#include <limits>
+
+namespace dkgen {
+namespace {
+
+uint64_t number(const std::string& option, const std::string& text, uint64_t max) {
+    uint64_t v = 0;
+    const char* end = text.data() + text.size();
+    const auto [p, ec] = std::from_chars(text.data(), end, v);
+    if (text.empty() || ec != std::errc() || p != end || v > max)
+        throw UsageError(option + " needs a whole number from 0 to " + std::to_string(max) +
+                         ", not '" + text + "'");
+    return v;
+}
+
+}  // namespace
+
+const char* UsageText() {
+    return "usage: dkgen --base DIR --sprav DIR [--persons N] [--statements N] [--lines N]\n"
+           "             [--seed S]\n"
+           "Writes the 40 tables of the served database, DK_B tables into --base and DK_S\n"
+           "tables into --sprav (both created when missing; existing tables are replaced),\n"
+           "filled with synthetic data: N persons (default 1000), N statements (default as\n"
+           "many as persons), N income lines in all (default five per statement) with their\n"
+           "deduction and new-housing lines, and the reference books. The same arguments\n"
+           "give the same files.\n";
+}
+
+Arguments ParseArguments(const std::vector<std::string>& args) {
+    Arguments a;
+    bool statementsGiven = false, linesGiven = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& opt = args[i];
+        if (opt == "--help" || opt == "-h") {
+            a.help = true;
+            return a;
+        }
+        if (i + 1 >= args.size()) throw UsageError(opt.rfind("--", 0) == 0
+                                                       ? opt + " needs a value"
+                                                       : "unknown argument '" + opt + "'");
+        const std::string& value = args[++i];
+        constexpr uint64_t maxCount = std::numeric_limits<uint32_t>::max() / 2;
+        if (opt == "--base") {
+            a.baseDir = value;
+        } else if (opt == "--sprav") {
+            a.spravDir = value;
+        } else if (opt == "--persons") {
+            a.data.persons = static_cast<uint32_t>(number(opt, value, maxCount));
+        } else if (opt == "--statements") {
+            a.data.statements = static_cast<uint32_t>(number(opt, value, maxCount));
+            statementsGiven = true;
+        } else if (opt == "--lines") {
+            a.data.lines = number(opt, value, uint64_t(maxCount) * 16);
+            linesGiven = true;
+        } else if (opt == "--seed") {
+            a.data.seed = number(opt, value, std::numeric_limits<uint64_t>::max());
+        } else {
+            throw UsageError("unknown argument '" + opt + "'");
+        }
+    }
+    if (a.baseDir.empty() || a.spravDir.empty()) throw UsageError("--base and --sprav are required");
+    if (!statementsGiven) a.data.statements = a.data.persons;
+    if (!linesGiven) a.data.lines = uint64_t(a.data.statements) * 5;
+    if (a.data.statements > 0 && a.data.persons == 0)
+        throw UsageError("statements need persons: --persons must be above 0");
+    if (a.data.statements == 0 && a.data.lines > 0)
+        throw UsageError("income lines need statements: --statements must be above 0");
+    if (a.data.statements > 0 && a.data.lines / a.data.statements >= 1000)
+        throw UsageError("at most 999 income lines per statement: --lines is too large");
+    return a;
+}
+
+}  // namespace dkgen

@@ -1,0 +1,79 @@
+#include "database_writer.h"
+
+#include <filesystem>
+#include <unordered_map>
+
+#include "dbe/error.h"
+#include "dbe/file.h"
+#include "dbe/table.h"
+#include "engine_fields.h"
+#include "table_dictionary.h"
+
+namespace dkgen {
+namespace {
+
+void put(dbe::Field& f, const Value& v) {
+    if (const auto* t = std::get_if<std::string>(&v)) {
+        f.setAsString(*t);
+    } else if (const auto* d = std::get_if<double>(&v)) {
+        if (f.type() == dbe::FieldType::SmallInt)
+            f.setAsInteger(static_cast<int64_t>(*d));
+        else
+            f.setAsFloat(*d);
+    } else if (const auto* date = std::get_if<dbe::Date>(&v)) {
+        f.setAsDate(*date);
+    } else {
+        f.setAsBoolean(std::get<bool>(v));
+    }
+}
+
+void stampHeaderDate(const std::string& path) {
+    const uint8_t date[3] = {static_cast<uint8_t>(kHeaderYear - 1900), kHeaderMonth, kHeaderDay};
+    auto file = dbe::fileSystem().open(path, dbe::OpenMode::ReadWrite);
+    file->write(1, date, sizeof date);
+    file->sync();
+}
+
+uint64_t writeTable(const std::string& folder, const dk::TableDef& def, const GenOptions& o,
+                    std::string& path) {
+    dbe::Table table;
+    table.setDatabaseName(folder);
+    table.setTableName(def.file);
+    table.createTable(dk::EngineFieldDefs(def));
+    table.setExclusive(true);
+    table.open();
+    std::unordered_map<std::string, dbe::Field*> fields;
+    for (dbe::Field* f : table.fields()) fields.emplace(f->name(), f);
+    uint64_t count = 0;
+    GenerateTable(o, def.tableName(), [&](const Row& row) {
+        table.append();
+        for (const auto& [name, value] : row.cells) {
+            const auto it = fields.find(name);
+            if (it == fields.end())
+                throw dbe::Error(dbe::code::InvalidFieldName, {"Table: " + table.filePath(), "Field: " + name});
+            put(*it->second, value);
+        }
+        table.post();
+        ++count;
+    });
+    path = table.filePath();
+    table.close();
+    stampHeaderDate(path);
+    return count;
+}
+
+}  // namespace
+
+void WriteDatabase(const WriteTarget& target, const GenOptions& options, const TableWritten& written) {
+    const std::string base = std::filesystem::absolute(target.baseDir).lexically_normal().string();
+    const std::string sprav = std::filesystem::absolute(target.spravDir).lexically_normal().string();
+    std::filesystem::create_directories(base);
+    std::filesystem::create_directories(sprav);
+    for (const dk::TableDef& def : dk::BuiltInTableDefs()) {
+        std::string path;
+        const uint64_t n = writeTable(def.alias == "DK_S" ? sprav : base, def, options, path);
+        if (written) written(path, n);
+    }
+}
+
+}  // namespace dkgen

@@ -1,0 +1,32 @@
+// Writes a generated database: the 40 tables of the dictionary, created with the dictionary's
+// layout in the folder of their alias (DK_B: base, DK_S: sprav) and filled through the
+// engine's table objects.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "synthetic_data.h"
+
+namespace dkgen {
+
+struct WriteTarget {
+    std::string baseDir;   // DK_B
+    std::string spravDir;  // DK_S
+};
+
+// Called after each table with its file path and its number of records.
+using TableWritten = std::function<void(const std::string& path, uint64_t records)>;
+
+// The date written into the header of every table (bytes 1-3, the date of the last change),
+// so that the same arguments give the same bytes on any day.
+inline constexpr int kHeaderYear = 2000, kHeaderMonth = 3, kHeaderDay = 31;
+
+// Creates the folders when missing and replaces existing tables. Errors of the engine
+// (dbe::Error) and of the file system pass through; the table being written is then
+// incomplete.
+void WriteDatabase(const WriteTarget& target, const GenOptions& options,
+                   const TableWritten& written = {});
+
+}  // namespace dkgen

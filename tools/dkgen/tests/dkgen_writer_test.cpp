@@ -1,0 +1,119 @@
+// dkgen's files: every table of the dictionary in the folder of its alias, with the
+// dictionary's layout, the generated records, and the same bytes for the same arguments.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "database_writer.h"
+#include "dbe/table.h"
+#include "table_dictionary.h"
+
+using namespace dkgen;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Scratch {
+  public:
+    Scratch() {
+        std::string t = (fs::temp_directory_path() / "dkgen-test-XXXXXX").string();
+        path_ = ::mkdtemp(t.data());
+    }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string sub(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+std::string bytesOf(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+GenOptions small() {
+    GenOptions o;
+    o.seed = 3;
+    o.persons = 40;
+    o.statements = 60;
+    o.lines = 200;
+    return o;
+}
+
+}  // namespace
+
+TEST(DkgenWriter, WritesEveryTableWithTheDictionaryLayout) {
+    Scratch dir;
+    std::map<std::string, uint64_t> counts;
+    WriteDatabase({dir.sub("BASE"), dir.sub("SPRAV")}, small(),
+                  [&](const std::string& path, uint64_t n) { counts[fs::path(path).filename().string()] = n; });
+    ASSERT_EQ(counts.size(), 40u);
+    EXPECT_EQ(counts["SPISOK32.DBF"], 40u);
+    EXPECT_EQ(counts["SVBASE32.DBF"], 60u);
+    EXPECT_EQ(counts["DOXOD22.DBF"], 200u);
+    EXPECT_EQ(counts["K1REG.DBF"], 89u);
+    EXPECT_EQ(counts["UPI32.DBF"], 1u);
+    EXPECT_EQ(counts["KART32.DBF"], 0u);
+    for (const dk::TableDef& def : dk::BuiltInTableDefs()) {
+        SCOPED_TRACE(def.file);
+        const std::string folder = dir.sub(def.alias == "DK_S" ? "SPRAV" : "BASE");
+        ASSERT_TRUE(fs::exists(folder + "/" + def.file));
+        dbe::Table t;
+        t.setDatabaseName(folder);
+        t.setTableName(def.file);
+        t.open();
+        ASSERT_EQ(t.fieldCount(), static_cast<int>(def.fields.size()));
+        for (size_t i = 0; i < def.fields.size(); ++i) {
+            const dbe::Field& f = t.field(static_cast<int>(i));
+            const dk::FieldDef& d = def.fields[i];
+            EXPECT_EQ(f.name(), d.name);
+            EXPECT_EQ(f.size(), d.width) << d.name;
+            EXPECT_EQ(f.decimals(), d.decimals) << d.name;
+        }
+        EXPECT_EQ(t.recordCount(), counts[def.file]);
+        EXPECT_EQ(t.productionIndexFlag(), 0);
+    }
+    // Values come back as generated.
+    dbe::Table s;
+    s.setDatabaseName(dir.sub("BASE"));
+    s.setTableName("SVBASE32");
+    s.open();
+    const Statement st = StatementAt(small(), 0);
+    EXPECT_EQ(s.field("ID").asString(), "        1");
+    EXPECT_EQ(s.field("FIO").asString(), st.row.text("FIO"));
+    EXPECT_DOUBLE_EQ(s.field("SGDSUM").asFloat(), st.row.number("SGDSUM"));
+    EXPECT_EQ(s.field("DSVED").asDate(), std::get<dbe::Date>(*st.row.find("DSVED")));
+}
+
+TEST(DkgenWriter, SameArgumentsGiveTheSameBytes) {
+    Scratch one, two;
+    WriteDatabase({one.sub("B"), one.sub("S")}, small());
+    WriteDatabase({two.sub("B"), two.sub("S")}, small());
+    size_t files = 0;
+    for (const char* sub : {"B", "S"}) {
+        for (const auto& e : fs::directory_iterator(one.sub(sub))) {
+            const fs::path other = fs::path(two.sub(sub)) / e.path().filename();
+            EXPECT_TRUE(bytesOf(e.path()) == bytesOf(other)) << e.path();
+            ++files;
+        }
+    }
+    EXPECT_EQ(files, 40u);
+    // Writing again over an existing database replaces it.
+    GenOptions fewer = small();
+    fewer.persons = 5;
+    fewer.statements = 5;
+    fewer.lines = 5;
+    WriteDatabase({one.sub("B"), one.sub("S")}, fewer);
+    dbe::Table t;
+    t.setDatabaseName(one.sub("B"));
+    t.setTableName("SPISOK32.DBF");
+    t.open();
+    EXPECT_EQ(t.recordCount(), 5u);
+}
