@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "dbe/error.h"
+#include "production_index.h"
 
 namespace dbe {
 namespace {
@@ -33,7 +34,8 @@ bool SharedTable::isOpenInProcess(const std::string& path) {
     return sp && sp->users_ > 0;
 }
 
-std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool exclusive) {
+std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool exclusive,
+                                                  bool indexRequired) {
     const std::string real = realPath(path);
     std::lock_guard lock(gRegistryMutex);
     auto& reg = registry();
@@ -68,8 +70,21 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
                     {"Table: " + path, "the table is open for exclusive use by another program"});
     }
     DbfHeader header = readDbfHeader(*file, path);
+    std::unique_ptr<ProductionIndex> index;
+    if (header.mdxFlag == 1) {
+        const std::string mdx = ProductionIndex::findFile(path);
+        if (!mdx.empty()) {
+            index = ProductionIndex::open(mdx, header.fields, writable);
+        } else if (indexRequired) {
+            const std::string want = ProductionIndex::newFilePath(path);
+            throw Error(code::NoSuchIndex, {"Table: " + path, "File: " + want},
+                        "The production index " + want + " of table " + path +
+                            " does not exist (the table's header says it has one).");
+        }
+    }
     std::shared_ptr<SharedTable> sp(
         new SharedTable(path, std::move(file), writable, std::move(header)));
+    sp->setIndex(std::move(index));
     sp->users_ = 1;
     sp->exclusive_ = exclusive;
     reg[real] = sp;
@@ -239,6 +254,23 @@ void SharedTable::downgradeLock() {
     // flock converts by dropping the old lock first; should another process take LOCK_EX in
     // between, this handle stays unlocked rather than fail an operation that already ended.
     (void)file_->tryLock(LockMode::Shared);
+}
+
+void SharedTable::setIndex(std::unique_ptr<ProductionIndex> index) {
+    if (index_) removeObserver(index_.get());
+    index_ = std::move(index);
+    if (index_) observers_.insert(observers_.begin(), index_.get());
+}
+
+void SharedTable::updateFieldIndexFlags() {
+    checkWritable();
+    for (size_t i = 0; i < header_.fields.size(); ++i) {
+        const uint8_t want = index_ && index_->isSingleFieldKey(header_.fields, i) ? 1 : 0;
+        const uint64_t off = kDbfHeaderSize + i * kDbfDescriptorSize + 31;
+        uint8_t now = 0;
+        file_->read(off, &now, 1);
+        if (now != want) file_->write(off, &want, 1);
+    }
 }
 
 void SharedTable::addObserver(RecordObserver* o) {

@@ -31,6 +31,7 @@
 namespace dbe {
 
 class SharedTable;
+class ProductionIndex;
 
 class RecordObserver {
   public:
@@ -43,8 +44,12 @@ class RecordObserver {
 
 class SharedTable {
   public:
-    // Opens (or joins) the shared state of a table file. path: an existing file.
-    static std::shared_ptr<SharedTable> acquire(const std::string& path, bool exclusive);
+    // Opens (or joins) the shared state of a table file. path: an existing file. With header
+    // byte 28 = 1 the production index opens too; when its file is missing the open fails
+    // with NoSuchIndex, unless indexRequired is false (structure operations that may create
+    // the index file anew).
+    static std::shared_ptr<SharedTable> acquire(const std::string& path, bool exclusive,
+                                                bool indexRequired = true);
     // Whether this process has the file (its real path) open through any Table.
     static bool isOpenInProcess(const std::string& path);
     static std::string realPath(const std::string& path);
@@ -85,6 +90,13 @@ class SharedTable {
     bool upgradeLock();
     void downgradeLock();
 
+    // The production index; nullptr when the table has none.
+    ProductionIndex* index() const { return index_.get(); }
+    // Installs (or with nullptr removes) the production index; it observes every change first.
+    void setIndex(std::unique_ptr<ProductionIndex> index);
+    // Field descriptor byte 31: set for every field that is the whole key of a tag.
+    void updateFieldIndexFlags();
+
     void addObserver(RecordObserver* o);
     void removeObserver(RecordObserver* o);
 
@@ -107,6 +119,7 @@ class SharedTable {
     uint64_t changes_ = 0;
     mutable uint32_t present_ = 0;  // complete records known to be in the file
     std::vector<RecordObserver*> observers_;
+    std::unique_ptr<ProductionIndex> index_;
 };
 
 }  // namespace dbe

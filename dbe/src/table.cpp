@@ -87,10 +87,6 @@ void Table::setTableName(std::string name) {
     checkClosed("the table name");
     tableName_ = std::move(name);
 }
-void Table::setIndexName(std::string name) {
-    checkClosed("the index");
-    indexName_ = std::move(name);
-}
 void Table::setExclusive(bool on) {
     checkClosed("the exclusive mode");
     exclusive_ = on;
@@ -239,20 +235,17 @@ void Table::unbindFields() {
 void Table::open() {
     if (active()) return;
     const std::string path = resolvePath(true);
-    if (!indexName_.empty())
-        throw Error(code::NoSuchIndex, {"Table: " + path, "Index: " + indexName_,
-                                        "no production index is open for the table"});
     auto shared = SharedTable::acquire(path, exclusive_);
     try {
         shared_ = shared;
         bindFields();
+        order_ = makeOrder(indexName_, tagOrder_);
     } catch (...) {
         unbindFields();
         shared_.reset();
         shared->release(exclusive_);
         throw;
     }
-    order_ = std::make_unique<NaturalOrder>(*shared_);
     buffer_.assign(shared_->recordLen(), ' ');
     session_ = ++gSessions;
     state_ = TableState::Browse;
@@ -273,6 +266,7 @@ void Table::open() {
 void Table::close() {
     if (!active()) return;
     order_.reset();
+    tagOrder_ = nullptr;
     unbindFields();
     if (shared_) {
         shared_->release(exclusive_);
