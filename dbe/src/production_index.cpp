@@ -90,19 +90,23 @@ void ProductionIndex::addTag(const SharedTable& table, const std::string& name,
     info.type = t.key.type();
     info.keyLength = static_cast<uint16_t>(t.key.keyLength());
 
+    // Keys end to end: no allocation per record for tables of a million records.
     const uint32_t n = table.recordCount();
-    std::vector<mdx::Entry> entries;
-    entries.reserve(n);
+    const size_t len = t.key.keyLength();
+    std::string packed;
+    packed.reserve(size_t(n) * len);
+    std::vector<uint32_t> recnos;
+    recnos.reserve(n);
     std::vector<uint8_t> rec(table.recordLen());
+    std::string key;
     for (uint32_t r = 1; r <= n; ++r) {
         if (!table.readRecord(r, rec.data())) break;
         if (!t.condition.evaluate(rec.data())) continue;
-        mdx::Entry e;
-        t.key.evaluate(rec.data(), e.key);
-        e.recno = r;
-        entries.push_back(std::move(e));
+        t.key.evaluate(rec.data(), key);
+        packed += key;
+        recnos.push_back(r);
     }
-    file_->addTag(info, std::move(entries));
+    file_->addTag(info, packed, recnos);
     file_->flush();
     tags_.push_back(std::move(t));
 }
