@@ -40,7 +40,7 @@ std::string name(std::mt19937_64& rng, size_t width) {
         const int len = 3 + int(rng() % 8);
         for (int i = 0; i < len; ++i) {
             unsigned char c = static_cast<unsigned char>(0xE0 + rng() % 32);  // а-я
-            if (i == 0) c = static_cast<unsigned char>(c - 32);                // А-Я
+            if (i == 0) c = static_cast<unsigned char>(c - 32);               // А-Я
             s += static_cast<char>(c);
         }
     }
@@ -54,7 +54,8 @@ struct Col {
 };
 
 // A table of character fields filled with n generated records; returns its path.
-std::string makeTable(const std::string& path, const std::vector<Col>& cols, uint32_t n, uint64_t seed) {
+std::string makeTable(const std::string& path, const std::vector<Col>& cols, uint32_t n,
+                      uint64_t seed) {
     Table t;
     t.setTableName(path);
     std::vector<FieldDef> defs;
@@ -95,8 +96,15 @@ int main(int argc, char** argv) {
     const std::string uli = (dir / "K5ULI.dbf").string();
     const std::string uliExpr = "KODREG+KODRAI+KODTOW+KODNAS+UPPER(NAME)";
     makeTable(uli,
-              {{"NAME", 40}, {"TIP", 3}, {"KODREG", 2}, {"KODRAI", 3}, {"KODTOW", 3}, {"KODNAS", 3},
-               {"KODULI", 4}, {"PINDEX", 6}, {"GNINMB", 4}},
+              {{"NAME", 40},
+               {"TIP", 3},
+               {"KODREG", 2},
+               {"KODRAI", 3},
+               {"KODTOW", 3},
+               {"KODNAS", 3},
+               {"KODULI", 4},
+               {"PINDEX", 6},
+               {"GNINMB", 4}},
               n, 1);
     std::vector<std::string> keys;
     {
@@ -132,7 +140,8 @@ int main(int argc, char** argv) {
     std::vector<std::vector<std::string>> probes;
     for (int i = 0; i < searches; ++i) {
         const std::string& k = keys[rng() % n];
-        probes.push_back({k.substr(0, 2), k.substr(2, 3), k.substr(5, 3), k.substr(8, 3), k.substr(11)});
+        probes.push_back(
+            {k.substr(0, 2), k.substr(2, 3), k.substr(5, 3), k.substr(8, 3), k.substr(11)});
     }
     int hits = 0;
     t0 = Clock::now();
@@ -159,8 +168,14 @@ int main(int argc, char** argv) {
     // K4NAS: five tags.
     const std::string nas = (dir / "K4NAS.dbf").string();
     makeTable(nas,
-              {{"NAME", 30}, {"TIP", 3}, {"KODREG", 2}, {"KODRAI", 3}, {"KODTOW", 3}, {"KODNAS", 3},
-               {"PINDEX", 6}, {"GNINMB", 4}},
+              {{"NAME", 30},
+               {"TIP", 3},
+               {"KODREG", 2},
+               {"KODRAI", 3},
+               {"KODTOW", 3},
+               {"KODNAS", 3},
+               {"PINDEX", 6},
+               {"GNINMB", 4}},
               n, 2);
     const std::pair<const char*, const char*> nasTags[] = {
         {"NAMEX", "UPPER(NAME)"},
@@ -180,8 +195,14 @@ int main(int argc, char** argv) {
     // Appends with two tags maintained.
     const std::string app = (dir / "K4APP.dbf").string();
     makeTable(app,
-              {{"NAME", 30}, {"TIP", 3}, {"KODREG", 2}, {"KODRAI", 3}, {"KODTOW", 3}, {"KODNAS", 3},
-               {"PINDEX", 6}, {"GNINMB", 4}},
+              {{"NAME", 30},
+               {"TIP", 3},
+               {"KODREG", 2},
+               {"KODRAI", 3},
+               {"KODTOW", 3},
+               {"KODNAS", 3},
+               {"PINDEX", 6},
+               {"GNINMB", 4}},
               0, 3);
     Table a;
     a.setTableName(app);

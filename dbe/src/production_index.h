@@ -35,7 +35,8 @@ class ProductionIndex final : public RecordObserver {
     static std::string newFilePath(const std::string& dbfPath);
 
     static std::unique_ptr<ProductionIndex> open(const std::string& mdxPath,
-                                                 const std::vector<DbfField>& fields, bool writable);
+                                                 const std::vector<DbfField>& fields,
+                                                 bool writable);
     // A new file without tags, replacing any file of that name.
     static std::unique_ptr<ProductionIndex> create(const std::string& mdxPath,
                                                    const std::string& tableName,

@@ -33,7 +33,7 @@ bool logicalValue(const std::string& value, const std::string& fieldName) {
     std::string v = cp1251::upper(value);
     v.erase(0, v.find_first_not_of(' '));
     v = trimRight(v);
-    static const char* const yes[] = {"T", "TRUE", "Y", "YES", "1", "\xC4\xC0"};          // ДА
+    static const char* const yes[] = {"T", "TRUE", "Y", "YES", "1", "\xC4\xC0"};         // ДА
     static const char* const no[] = {"F", "FALSE", "N", "NO", "0", "\xCD\xC5\xD2", ""};  // НЕТ
     for (const char* s : yes)
         if (v == s) return true;
@@ -62,7 +62,8 @@ std::unique_ptr<RecordOrder> Table::makeOrder(const std::string& name, TagOrder*
 TagOrder& Table::requireTagOrder(const char* what) const {
     checkActive();
     if (!tagOrder_)
-        throw Error(code::NoSuchIndex, {context(), std::string("no index is selected for ") + what});
+        throw Error(code::NoSuchIndex,
+                    {context(), std::string("no index is selected for ") + what});
     return *tagOrder_;
 }
 
@@ -123,7 +124,8 @@ void Table::addIndex(const std::string& name, const std::string& expression) {
     const std::string path = resolvePath(true);
     Held held{SharedTable::acquire(path, true, false), true};
     SharedTable& t = *held.table;
-    if (!t.writable()) throw Error(code::ReadOnlyTable, {"Table: " + path, "the file is read-only"});
+    if (!t.writable())
+        throw Error(code::ReadOnlyTable, {"Table: " + path, "the file is read-only"});
     if (t.index() && t.index()->findTag(name) >= 0)
         throw Error(code::IndexExists, {"Table: " + path, "Index: " + name},
                     "Index " + name + " already exists. Table: " + path);
@@ -163,7 +165,8 @@ void Table::deleteIndex(const std::string& name) {
     if (!index || index->findTag(name) < 0)
         throw Error(code::NoSuchIndex, {"Table: " + path, "Index: " + name},
                     "Index " + name + " does not exist. Table: " + path);
-    if (!t.writable()) throw Error(code::ReadOnlyTable, {"Table: " + path, "the file is read-only"});
+    if (!t.writable())
+        throw Error(code::ReadOnlyTable, {"Table: " + path, "the file is read-only"});
     index->deleteTag(name);
     if (index->tagCount() == 0) {
         // Flag first: a flag without its file would make the table unopenable.

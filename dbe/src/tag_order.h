@@ -48,11 +48,11 @@ class TagOrder final : public RecordOrder {
     bool rangeActive() const { return ranged_; }
 
   private:
-    bool visible();              // the cursor's entry: a live record that still matches
-    int againstLow() const;      // the cursor's key against the range's low bound
+    bool visible();          // the cursor's entry: a live record that still matches
+    int againstLow() const;  // the cursor's key against the range's low bound
     int againstHigh() const;
-    bool take(CursorPos& p);     // the cursor's entry into p
-    bool forwardFromCursor(CursorPos& p);   // first acceptable entry from the cursor on
+    bool take(CursorPos& p);               // the cursor's entry into p
+    bool forwardFromCursor(CursorPos& p);  // first acceptable entry from the cursor on
     bool backwardFromCursor(CursorPos& p);
     // Puts the cursor on the entry at or after (key, recno); false at the end.
     bool seekAt(const std::string& key, uint32_t recno);

@@ -27,12 +27,15 @@ std::string run(const std::string& cmd) {
 }  // namespace
 
 TEST(IndexPerl, PerlXBaseWalksTheTagsOfATableWeIndexedAndChanged) {
-    if (run("perl -MXBase -e 'print 1' 2>/dev/null") != "1") GTEST_SKIP() << "perl XBase module not installed";
+    if (run("perl -MXBase -e 'print 1' 2>/dev/null") != "1")
+        GTEST_SKIP() << "perl XBase module not installed";
     dbetest::ScratchDir dir;
     const std::string path = dir.file("people.dbf");
     Table t;
     t.setTableName(path);
-    t.createTable({{"NAME", LogicalType::Char, 30}, {"KOD", LogicalType::Char, 4}, {"NOM", LogicalType::Int32}});
+    t.createTable({{"NAME", LogicalType::Char, 30},
+                   {"KOD", LogicalType::Char, 4},
+                   {"NOM", LogicalType::Int32}});
     std::mt19937 rng(11);
     t.open();
     for (int i = 0; i < 400; ++i) {  // half built in bulk, half maintained record by record
@@ -62,12 +65,13 @@ TEST(IndexPerl, PerlXBaseWalksTheTagsOfATableWeIndexedAndChanged) {
         t.setIndexName(tag);
         std::ostringstream want;
         for (t.first(); !t.eof(); t.next()) want << t.recNo() << '\n';
-        const std::string script = "my $t = XBase->new(q{" + path +
-                                   "}) or die XBase->errstr;"
-                                   "my $c = $t->prepare_select_with_index([q{" +
-                                   dir.file("people.mdx") + "}, q{" + tag +
-                                   "}], q{NAME}) or die $t->errstr;"
-                                   "while (my @r = $c->fetch) { print $c->last_fetched + 1, qq{\\n} }";
+        const std::string script =
+            "my $t = XBase->new(q{" + path +
+            "}) or die XBase->errstr;"
+            "my $c = $t->prepare_select_with_index([q{" +
+            dir.file("people.mdx") + "}, q{" + tag +
+            "}], q{NAME}) or die $t->errstr;"
+            "while (my @r = $c->fetch) { print $c->last_fetched + 1, qq{\\n} }";
         EXPECT_EQ(run("perl -MXBase -e '" + script + "' 2>&1"), want.str());
     }
 }

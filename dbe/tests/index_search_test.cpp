@@ -64,7 +64,9 @@ TEST(IndexSearch, KeySearchRowsOfStatementsAndPersons) {
     dbetest::ScratchDir dir;
     const std::string path = dir.file("SvBase32.dbf");
     makeTable(path,
-              {{"ID", LogicalType::Char, 9}, {"IDDOK", LogicalType::Char, 8}, {"NOM", LogicalType::Int32}},
+              {{"ID", LogicalType::Char, 9},
+               {"IDDOK", LogicalType::Char, 8},
+               {"NOM", LogicalType::Int32}},
               {{{"ID", "        3"}, {"IDDOK", "       5"}, {"NOM", "10"}},
                {{"ID", "        1"}, {"IDDOK", "      12"}, {"NOM", "9"}},
                {{"ID", "        2"}, {"IDDOK", "       5"}, {"NOM", "10"}},
@@ -82,7 +84,7 @@ TEST(IndexSearch, KeySearchRowsOfStatementsAndPersons) {
         {"IdDokX", {"       5   "}, 1},  // text longer than the field is cut
         {"IdX", {"       10"}, 4},
         {"IdX", {"10"}, 0},
-        {"NomX", {"10"}, 1},             // numbers by value
+        {"NomX", {"10"}, 1},  // numbers by value
         {"NomX", {"10,0"}, 1},
         {"NomX", {"9"}, 2},
         {"NomX", {"11"}, 0},
@@ -90,7 +92,8 @@ TEST(IndexSearch, KeySearchRowsOfStatementsAndPersons) {
     Table t;
     t.setTableName(path);
     int moves = 0;
-    t.addListener([&](Table&, TableEvent e, const Field*) { moves += e == TableEvent::RecordMoved; });
+    t.addListener(
+        [&](Table&, TableEvent e, const Field*) { moves += e == TableEvent::RecordMoved; });
     t.open();
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.tag) + " " + r.values[0]);
@@ -173,7 +176,8 @@ TEST(IndexSearch, RangesOfLinesPersonsAndAddresses) {
         std::vector<std::string> low, high;
         std::vector<uint32_t> inRange;  // index order
     };
-    const std::vector<FieldDef> lines = {{"ID", LogicalType::Char, 9}, {"KOD", LogicalType::Char, 4}};
+    const std::vector<FieldDef> lines = {{"ID", LogicalType::Char, 9},
+                                         {"KOD", LogicalType::Char, 4}};
     const std::vector<FieldDef> persons = {{"FAM", LogicalType::Char, 25},
                                            {"NAME", LogicalType::Char, 15},
                                            {"OTC", LogicalType::Char, 15},
@@ -188,47 +192,77 @@ TEST(IndexSearch, RangesOfLinesPersonsAndAddresses) {
     const char* IVANOVICH = "\xC8\xC2\xC0\xCD\xCE\xC2\xC8\xD7";
     const Case cases[] = {
         // Income lines of one statement: KOD from four blanks to "9999".
-        {"Doxod22", lines,
+        {"Doxod22",
+         lines,
          {{{"ID", "        7"}, {"KOD", "1010"}},
           {{"ID", "        7"}, {"KOD", "A100"}},
           {{"ID", "        8"}, {"KOD", "1010"}},
           {{"ID", "        7"}, {"KOD", "0000"}},
           {{"ID", "        7"}},
           {{"ID", "       17"}, {"KOD", "1010"}}},
-         "IdKodX", "ID+Kod", {"        7", "    "}, {"        7", "9999"}, {5, 4, 1}},
+         "IdKodX",
+         "ID+Kod",
+         {"        7", "    "},
+         {"        7", "9999"},
+         {5, 4, 1}},
         // One field of two: every line of the statement.
-        {"Vicet22", lines,
-         {{{"ID", "        7"}, {"KOD", "10"}}, {{"ID", "        8"}, {"KOD", "10"}}, {{"ID", "        7"}, {"KOD", "ZZ"}}},
-         "IdKodX", "ID+KOD", {"        7"}, {"        7"}, {1, 3}},
+        {"Vicet22",
+         lines,
+         {{{"ID", "        7"}, {"KOD", "10"}},
+          {{"ID", "        8"}, {"KOD", "10"}},
+          {{"ID", "        7"}, {"KOD", "ZZ"}}},
+         "IdKodX",
+         "ID+KOD",
+         {"        7"},
+         {"        7"},
+         {1, 3}},
         // Equal bounds with eight blanks for the date: only persons without a birth date.
-        {"Spisok32", persons,
+        {"Spisok32",
+         persons,
          {{{"FAM", IVANOV}, {"NAME", IVAN}, {"OTC", IVANOVICH}, {"DATEROG", "01.02.1980"}},
           {{"FAM", ivanov}, {"NAME", IVAN}, {"OTC", IVANOVICH}},
           {{"FAM", IVANOV}, {"NAME", IVAN}, {"OTC", IVANOVICH}},
           {{"FAM", IVANOV}, {"NAME", IVAN}, {"OTC", ""}}},
-         "FIOBORN", "UPPER(FAM+NAME+OTC)+DTOS(DATEROG)",
-         {IVANOV, IVAN, IVANOVICH, "        "}, {IVANOV, IVAN, IVANOVICH, "        "}, {2, 3}},
-        {"Spisok32", persons,
+         "FIOBORN",
+         "UPPER(FAM+NAME+OTC)+DTOS(DATEROG)",
+         {IVANOV, IVAN, IVANOVICH, "        "},
+         {IVANOV, IVAN, IVANOVICH, "        "},
+         {2, 3}},
+        {"Spisok32",
+         persons,
          {{{"FAM", IVANOV}, {"NAME", IVAN}, {"OTC", IVANOVICH}, {"DATEROG", "01.02.1980"}},
           {{"FAM", IVANOV}, {"NAME", IVAN}, {"OTC", IVANOVICH}}},
-         "FIOBORN", "UPPER(FAM+NAME+OTC)+DTOS(DATEROG)",
-         {IVANOV, IVAN, IVANOVICH, "01.02.1980"}, {IVANOV, IVAN, IVANOVICH, "19800201"}, {1}},
+         "FIOBORN",
+         "UPPER(FAM+NAME+OTC)+DTOS(DATEROG)",
+         {IVANOV, IVAN, IVANOVICH, "01.02.1980"},
+         {IVANOV, IVAN, IVANOVICH, "19800201"},
+         {1}},
         // Region settlements by name: three blanks to "яяя".
-        {"K4NAS", places,
+        {"K4NAS",
+         places,
          {{{"NAME", "\xDF\xD0\xCE\xD1\xCB\xC0\xC2\xCB\xDC"}, {"KODREG", "76"}},  // ЯРОСЛАВЛЬ
           {{"NAME", "Abc"}, {"KODREG", "76"}},
           {{"NAME", "x"}, {"KODREG", "77"}},
           {{"NAME", ""}, {"KODREG", "76"}},
           {{"NAME", "\xFF\xFF\xFF\xFF"}, {"KODREG", "76"}}},  // яяяя: upper-cased, inside
-         "REGNASX", "KODREG+UPPER(NAME)", {"76", "   "}, {"76", "\xFF\xFF\xFF"}, {4, 2, 1, 5}},
+         "REGNASX",
+         "KODREG+UPPER(NAME)",
+         {"76", "   "},
+         {"76", "\xFF\xFF\xFF"},
+         {4, 2, 1, 5}},
         // Districts "000" to "999": the bound is one key over both fields.
-        {"K2RAI", places,
+        {"K2RAI",
+         places,
          {{{"KODREG", "76"}, {"KODRAI", "001"}},
           {{"KODREG", "76"}, {"KODRAI", "A01"}},
           {{"KODREG", "75"}, {"KODRAI", "001"}},
           {{"KODREG", "76"}, {"KODRAI", "999"}},
           {{"KODREG", "76"}, {"KODRAI", "   "}}},
-         "KODRRX", "KODREG+KODRAI", {"76", "000"}, {"76", "999"}, {1, 4}},
+         "KODRRX",
+         "KODREG+KODRAI",
+         {"76", "000"},
+         {"76", "999"},
+         {1, 4}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,12 +325,15 @@ TEST(IndexSearch, RangesOfLinesPersonsAndAddresses) {
 TEST(IndexSearch, LocateRows) {
     dbetest::ScratchDir dir;
     const std::string path = dir.file("kldok.dbf");
-    makeTable(path,
-              {{"NAME", LogicalType::Char, 20}, {"YES", LogicalType::Log}, {"NOM", LogicalType::Int32}},
-              {{{"NAME", "\xCF\xE0\xF1\xEF\xEE\xF0\xF2"}, {"YES", "F"}, {"NOM", "3"}},  // Паспорт
-               {{"NAME", "  lead"}, {"YES", "T"}, {"NOM", "1"}},
-               {{"NAME", "\xCF\xC0\xD1\xCF\xCE\xD0\xD2 \xD0\xD4"}, {"YES", "T"}, {"NOM", "2"}}},  // ПАСПОРТ РФ
-              {{"NOMX", "NOM"}});
+    makeTable(
+        path,
+        {{"NAME", LogicalType::Char, 20}, {"YES", LogicalType::Log}, {"NOM", LogicalType::Int32}},
+        {{{"NAME", "\xCF\xE0\xF1\xEF\xEE\xF0\xF2"}, {"YES", "F"}, {"NOM", "3"}},  // Паспорт
+         {{"NAME", "  lead"}, {"YES", "T"}, {"NOM", "1"}},
+         {{"NAME", "\xCF\xC0\xD1\xCF\xCE\xD0\xD2 \xD0\xD4"},
+          {"YES", "T"},
+          {"NOM", "2"}}},  // ПАСПОРТ РФ
+        {{"NOMX", "NOM"}});
     struct Row {
         const char* index;
         const char* field;
@@ -305,17 +342,18 @@ TEST(IndexSearch, LocateRows) {
         uint32_t found;  // 0: a miss
     };
     const Row rows[] = {
-        {"", "NAME", "\xEF\xE0\xF1\xEF\xEE\xF0\xF2", false, true, 1},       // паспорт = Паспорт
+        {"", "NAME", "\xEF\xE0\xF1\xEF\xEE\xF0\xF2", false, true, 1},  // паспорт = Паспорт
         {"", "NAME", "\xEF\xE0\xF1\xEF\xEE\xF0\xF2", false, false, 0},
-        {"", "name", "\xCF\xE0\xF1\xEF\xEE\xF0\xF2   ", false, false, 1},     // trailing blanks
-        {"", "NAME", "\xEF\xE0\xF1", true, true, 1},                         // пас...
-        {"NOMX", "NAME", "\xEF\xE0\xF1", true, true, 3},                     // index order: NOM 2 first
-        {"NOMX", "NAME", "\xEF\xE0\xF1\xEF\xEE\xF0\xF2", false, true, 1},    // whole value: not "ПАСПОРТ РФ"
-        {"", "NAME", "lead", true, false, 0},                                // leading blanks count
+        {"", "name", "\xCF\xE0\xF1\xEF\xEE\xF0\xF2   ", false, false, 1},  // trailing blanks
+        {"", "NAME", "\xEF\xE0\xF1", true, true, 1},                       // пас...
+        {"NOMX", "NAME", "\xEF\xE0\xF1", true, true, 3},  // index order: NOM 2 first
+        {"NOMX", "NAME", "\xEF\xE0\xF1\xEF\xEE\xF0\xF2", false, true,
+         1},                                   // whole value: not "ПАСПОРТ РФ"
+        {"", "NAME", "lead", true, false, 0},  // leading blanks count
         {"", "NAME", "  LEAD", false, true, 2},
         {"", "YES", "T", false, false, 2},
         {"NOMX", "YES", "true", false, false, 2},
-        {"", "YES", "\xC4\xE0", false, false, 2},                            // Да
+        {"", "YES", "\xC4\xE0", false, false, 2},  // Да
         {"", "YES", "N", false, false, 1},
         {"", "NOM", "2", false, false, 3},
         {"", "NAME", "", true, false, 1},
@@ -323,7 +361,8 @@ TEST(IndexSearch, LocateRows) {
     Table t;
     t.setTableName(path);
     int moves = 0;
-    t.addListener([&](Table&, TableEvent e, const Field*) { moves += e == TableEvent::RecordMoved; });
+    t.addListener(
+        [&](Table&, TableEvent e, const Field*) { moves += e == TableEvent::RecordMoved; });
     t.open();
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.index) + " " + r.field + " " + r.value);
@@ -343,8 +382,11 @@ TEST(IndexStructure, AddAndDeleteKeepHeaderBytesAndRefuseWhatTheyMust) {
     dbetest::ScratchDir dir;
     const std::string path = dir.file("K7SOCR.DBF");
     makeTable(path,
-              {{"LEV", LogicalType::Char, 1}, {"NAME", LogicalType::Char, 10}, {"CODE", LogicalType::Char, 3}},
-              {{{"LEV", "2"}, {"NAME", "\xF0-\xED"}, {"CODE", "001"}}, {{"LEV", "1"}, {"NAME", "a"}, {"CODE", "002"}}},
+              {{"LEV", LogicalType::Char, 1},
+               {"NAME", LogicalType::Char, 10},
+               {"CODE", LogicalType::Char, 3}},
+              {{{"LEV", "2"}, {"NAME", "\xF0-\xED"}, {"CODE", "001"}},
+               {{"LEV", "1"}, {"NAME", "a"}, {"CODE", "002"}}},
               {});
     const std::string mdx = dir.file("K7SOCR.MDX");
     auto byte = [&](size_t off) { return dbetest::readBytes(path).at(off); };
@@ -426,7 +468,8 @@ TEST(IndexStructure, AddAndDeleteKeepHeaderBytesAndRefuseWhatTheyMust) {
 TEST(IndexStructure, TagsThisEngineCannotEvaluateAreRefusedNotBroken) {
     dbetest::ScratchDir dir;
     const std::string path = dir.file("foreign.dbf");
-    makeTable(path, {{"NAME", LogicalType::Char, 10}}, {{{"NAME", "b"}}, {{"NAME", "a"}}}, {{"NAMEX", "NAME"}});
+    makeTable(path, {{"NAME", LogicalType::Char, 10}}, {{{"NAME", "b"}}, {{"NAME", "a"}}},
+              {{"NAMEX", "NAME"}});
     const std::string mdx = dir.file("foreign.mdx");
     {
         // Another program's tag on a function we do not know.

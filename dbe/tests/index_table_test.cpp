@@ -80,7 +80,8 @@ TEST(IndexTable, EveryTagOfEverySampleWalksInKeyOrderThroughTable) {
         t.setReadOnly(true);
         const std::vector<std::string> tags = t.indexNames();
         ASSERT_FALSE(tags.empty());
-        auto mdx = mdx::MdxFile::open(resolveCaseInsensitive(replaceExtension(path, ".mdx")), false);
+        auto mdx =
+            mdx::MdxFile::open(resolveCaseInsensitive(replaceExtension(path, ".mdx")), false);
         for (const std::string& tag : tags) {
             SCOPED_TRACE(tag);
             const mdx::TagInfo& info = mdx->tag(size_t(mdx->findTag(tag)));
@@ -93,9 +94,13 @@ TEST(IndexTable, EveryTagOfEverySampleWalksInKeyOrderThroughTable) {
             EXPECT_EQ(t.recordCount(), forward.size());
             // Keys computed from the table's own bytes never go down along the walk.
             std::vector<std::string> keys;
-            for (uint32_t r : forward) keys.push_back(dbetest::keyOf(dbf, r - 1, info.expression, info.type));
+            for (uint32_t r : forward)
+                keys.push_back(dbetest::keyOf(dbf, r - 1, info.expression, info.type));
             for (size_t k = 1; k < keys.size(); ++k)
-                EXPECT_LE(keys::compareKeys(info.type, bytes(keys[k - 1]), bytes(keys[k]), info.keyLength), 0) << k;
+                EXPECT_LE(keys::compareKeys(info.type, bytes(keys[k - 1]), bytes(keys[k]),
+                                            info.keyLength),
+                          0)
+                    << k;
             // Exactly the live records the FOR condition admits (the first of a key when unique).
             std::vector<uint32_t> want;
             std::vector<std::string> seen;
@@ -103,7 +108,8 @@ TEST(IndexTable, EveryTagOfEverySampleWalksInKeyOrderThroughTable) {
                 if (dbf.records[r][0] == '*' || info.forExpression == ".FALSE.") continue;
                 const std::string k = dbetest::keyOf(dbf, r, info.expression, info.type);
                 if (info.unique && std::any_of(seen.begin(), seen.end(), [&](const std::string& s) {
-                        return keys::compareKeys(info.type, bytes(s), bytes(k), info.keyLength) == 0;
+                        return keys::compareKeys(info.type, bytes(s), bytes(k), info.keyLength) ==
+                               0;
                     }))
                     continue;
                 seen.push_back(k);
@@ -114,16 +120,16 @@ TEST(IndexTable, EveryTagOfEverySampleWalksInKeyOrderThroughTable) {
             EXPECT_EQ(got, want);
             // Every record is found by its key (the first of equal keys in index order).
             bool found = false;
-            const uint16_t code =
-                forward.empty() || info.type != keys::KeyType::Char
-                    ? code::NotSupported
-                    : errorCode([&] { found = t.findKey({keys.back()}); });
+            const uint16_t code = forward.empty() || info.type != keys::KeyType::Char
+                                      ? code::NotSupported
+                                      : errorCode([&] { found = t.findKey({keys.back()}); });
             if (code != code::NotSupported) {  // expressions that are no fields joined by '+'
                 EXPECT_EQ(code, 0);
                 EXPECT_TRUE(found);
-                EXPECT_EQ(keys::compareKeys(info.type, bytes(keys.back()),
-                                            bytes(dbetest::keyOf(dbf, t.recNo() - 1, info.expression, info.type)),
-                                            info.keyLength),
+                EXPECT_EQ(keys::compareKeys(
+                              info.type, bytes(keys.back()),
+                              bytes(dbetest::keyOf(dbf, t.recNo() - 1, info.expression, info.type)),
+                              info.keyLength),
                           0);
             }
             t.close();
@@ -170,7 +176,9 @@ TEST(IndexTable, RandomChangesThroughTwoCursorsKeepEveryTagRight) {
     {
         Table c;
         c.setTableName(path);
-        c.createTable({{"NAME", LogicalType::Char, 20}, {"NOM", LogicalType::Int32}, {"D", LogicalType::Date}});
+        c.createTable({{"NAME", LogicalType::Char, 20},
+                       {"NOM", LogicalType::Int32},
+                       {"D", LogicalType::Date}});
         c.addIndex("NAMEX", "UPPER(NAME)+DTOS(D)");
         c.addIndex("NOMX", "NOM");
     }
@@ -182,7 +190,8 @@ TEST(IndexTable, RandomChangesThroughTwoCursorsKeepEveryTagRight) {
     std::map<uint32_t, Rec> model;
     std::mt19937 rng(20261215);
     auto randomName = [&] {
-        static const char* const heads[] = {"\xE8\xE2\xE0\xED", "\xCF\xC5\xD2\xD0", "ivan", "Olga", "  x"};
+        static const char* const heads[] = {"\xE8\xE2\xE0\xED", "\xCF\xC5\xD2\xD0", "ivan", "Olga",
+                                            "  x"};
         return std::string(heads[rng() % 5]) + std::to_string(rng() % 400);
     };
     Table a, b;

@@ -38,7 +38,8 @@ struct MiniDbf {
             fields.push_back({cp1251::upper(name), d[p + 11], off, len});
             off += len;
         }
-        for (size_t r = 0; r < count; ++r) records.push_back(d.substr(headerLen + r * recLen, recLen));
+        for (size_t r = 0; r < count; ++r)
+            records.push_back(d.substr(headerLen + r * recLen, recLen));
     }
     const Field& field(const std::string& name) const {
         for (const auto& f : fields)
@@ -58,13 +59,15 @@ inline std::string trim(std::string s) {
 }
 
 // The expressions the samples use: fields joined by '+', UPPER(LTRIM(TRIM(f))), STR(f,w,d).
-inline std::string keyOf(const MiniDbf& dbf, size_t rec, const std::string& expr, keys::KeyType type) {
+inline std::string keyOf(const MiniDbf& dbf, size_t rec, const std::string& expr,
+                         keys::KeyType type) {
     if (type == keys::KeyType::Numeric) return keys::numericKeyFromText(dbf.value(rec, trim(expr)));
     std::string key;
     size_t start = 0;
     for (;;) {
         const size_t plus = expr.find('+', start);
-        std::string term = trim(expr.substr(start, plus == std::string::npos ? std::string::npos : plus - start));
+        std::string term =
+            trim(expr.substr(start, plus == std::string::npos ? std::string::npos : plus - start));
         if (term.rfind("UPPER(LTRIM(TRIM(", 0) == 0) {
             const std::string f = term.substr(17, term.size() - 20);
             std::string v = cp1251::upper(trim(dbf.value(rec, f)));
