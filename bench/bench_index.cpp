@@ -118,15 +118,21 @@ int main(int argc, char** argv) {
         }
         shared->release(false);
     }
-    std::vector<std::string> sorted = keys;
-    auto t0 = Clock::now();
-    std::sort(sorted.begin(), sorted.end());
-    const double sortSecs = since(t0);
+    // Best of three runs each: the machine is shared.
+    double sortSecs = 1e9, buildSecs = 1e9;
     Table t;
     t.setTableName(uli);
-    t0 = Clock::now();
-    t.addIndex("RRTNNmX", uliExpr);
-    const double buildSecs = since(t0);
+    for (int run = 0; run < 3; ++run) {
+        std::vector<std::string> sorted = keys;
+        auto t0 = Clock::now();
+        std::sort(sorted.begin(), sorted.end());
+        sortSecs = std::min(sortSecs, since(t0));
+        sorted = {};
+        if (run > 0) t.deleteIndex("RRTNNMX");
+        t0 = Clock::now();
+        t.addIndex("RRTNNmX", uliExpr);
+        buildSecs = std::min(buildSecs, since(t0));
+    }
     std::printf("K5ULI RRTNNMX, %u records (%zu-byte keys):\n", n, keys[0].size());
     std::printf("  std::sort of the keys         %7.3f s\n", sortSecs);
     std::printf("  Table::addIndex (bulk build)  %7.3f s  = %.2fx the sort\n", buildSecs,
@@ -144,7 +150,7 @@ int main(int argc, char** argv) {
             {k.substr(0, 2), k.substr(2, 3), k.substr(5, 3), k.substr(8, 3), k.substr(11)});
     }
     int hits = 0;
-    t0 = Clock::now();
+    auto t0 = Clock::now();
     for (const auto& p : probes) hits += t.findKey(p) ? 1 : 0;
     const double findSecs = since(t0);
     std::printf("  %d findKey calls (%d hits)  %7.3f s  = %.2f us each\n", searches, hits, findSecs,
@@ -161,7 +167,6 @@ int main(int argc, char** argv) {
     std::printf("  walk in index order (%u)   %7.3f s\n", walked, since(t0));
     t.close();
     keys.clear();
-    sorted.clear();
     std::filesystem::remove(uli);
     std::filesystem::remove(ProductionIndex::findFile(uli));
 
