@@ -1,8 +1,14 @@
 // gorn32: maintenance of the "Данник" database.
 #include <QCoreApplication>
 
+#include <exception>
+#include <memory>
+
 #include "_gorn22.h"
 #include "application.h"
+#include "dm_gorn.h"
+#include "error_box.h"
+#include "start_check.h"
 
 int main(int argc, char** argv) {
     ui::Application app(argc, argv);
@@ -12,10 +18,22 @@ int main(int argc, char** argv) {
 
     auto* main = new gorn::TfmMain;
     ui::setMainWindow(main);
-    // The data module and the record windows of the import are created here, after the main
-    // window (which opens the settings file they restore from).
+    main->setStartCheck([](gorn::StartCheckHost& host) { dk::StartCheck(host, "mdx"); });
+
+    // The data module comes after the main window, which opened the settings file. Without
+    // its connection the program cannot run at all.
+    std::unique_ptr<dk::TdmGORN> dm;
+    try {
+        dm = std::make_unique<dk::TdmGORN>(
+            [](const std::exception& e) { ui::showErrorBox(ui::errorMessage(e)); });
+    } catch (const std::exception& e) {
+        ui::showErrorBox(ui::errorMessage(e));
+        delete main;
+        return 1;
+    }
     main->show();
     const int rc = app.exec();
+    dm.reset();
     delete main;  // FormDestroy: placement, settings file, the main product on request
     return rc;
 }
