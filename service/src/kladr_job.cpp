@@ -30,13 +30,6 @@ std::string padRight(std::string s, size_t width) {
     return s;
 }
 
-void openTable(dbe::Table& t, const char* alias, const char* name, bool exclusive) {
-    t.setDatabaseName(alias);
-    t.setTableName(name);
-    t.setExclusive(exclusive);
-    t.open();
-}
-
 // Deletes the current record and tells whether a record after it is current now (the cursor
 // of a table in record order stands on the previous record when the last one went).
 bool deleteAndContinue(dbe::Table& t) {
@@ -113,10 +106,7 @@ class Source {
 // abbreviations by code, and the greatest code.
 class Abbreviations {
   public:
-    Abbreviations() {
-        openTable(table_, "DK_S", "K7SOCR.DBF", false);
-        load();
-    }
+    explicit Abbreviations(dbe::Table& table) : table_(table) { load(); }
     void load() {
         byKey_.clear();
         byCode_.clear();
@@ -164,7 +154,7 @@ class Abbreviations {
         if (padRight(r.code, 3) > padRight(last_, 3)) last_ = r.code;
     }
 
-    dbe::Table table_;
+    dbe::Table& table_;
     std::map<std::string, std::string> byKey_;
     std::map<std::string, std::string> byCode_;
     std::string last_;
@@ -179,8 +169,7 @@ struct Region {
 // K1REG in KODREG order, with the address-book view that region names are made from.
 class Regions : public dk::AddressBooks {
   public:
-    explicit Regions(Abbreviations& socr) : socr_(socr) {
-        openTable(table_, "DK_S", "K1REG", false);
+    Regions(dbe::Table& table, Abbreviations& socr) : socr_(socr), table_(table) {
         for (table_.first(); !table_.eof(); table_.next()) {
             Region r;
             r.code = table_.field("KODREG").asString();
@@ -216,7 +205,7 @@ class Regions : public dk::AddressBooks {
 
   private:
     Abbreviations& socr_;
-    dbe::Table table_;
+    dbe::Table& table_;
     std::vector<Region> list_;
     std::map<std::string, const Region*> byCode_;
 };
@@ -227,14 +216,16 @@ constexpr std::array<const char*, BookCount> kBookNames = {"K2RAI", "K3TOW", "K4
 
 class Run {
   public:
-    Run(JobHost& host, TableOperations& ops, std::string folder, bool streets)
+    Run(JobHost& host, TableOperations& ops, dbe::Table& regions, dbe::Table& abbreviations,
+        std::string folder, bool streets)
         : host_(host),
           ops_(ops),
           folder_(std::move(folder)),
           removal_(dk::IsBlank(folder_)),
           streets_(streets),
           gauge_(host),
-          regions_(socr_) {
+          socr_(abbreviations),
+          regions_(regions, socr_) {
         for (int i = 0; i < BookCount; ++i) {
             books_[i].setDatabaseName("DK_S");
             books_[i].setTableName(kBookNames[i]);
@@ -485,11 +476,12 @@ std::string NextAbbreviationCode(std::string_view code) {
     return next;
 }
 
-KladrJob::KladrJob(JobHost& host, TableOperations operations)
-    : host_(host), ops_(std::move(operations)) {}
+KladrJob::KladrJob(JobHost& host, TableOperations operations, dbe::Table& regions,
+                   dbe::Table& abbreviations)
+    : host_(host), ops_(std::move(operations)), regions_(regions), abbreviations_(abbreviations) {}
 
 void KladrJob::run(std::string_view folder, bool streets) {
-    Run run(host_, ops_, std::string(folder), streets);
+    Run run(host_, ops_, regions_, abbreviations_, std::string(folder), streets);
     run.execute();
 }
 
