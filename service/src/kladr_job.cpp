@@ -271,7 +271,10 @@ class Run {
   private:
     void step(const char* utf8) { host_.setStepText(u(utf8)); }
     std::string regionText(const std::string& code, const char* tail) {
-        return "\"" + dk::GetRegionName(regions_, code) + u(tail);
+        std::string text = "\"";
+        text += dk::GetRegionName(regions_, code);
+        text += u(tail);
+        return text;
     }
 
     // Deletes the range's records that keep() does not spare; tells whether it held any.
