@@ -277,55 +277,62 @@ class Run {
         return text;
     }
 
-    // Deletes the range's records that keep() does not spare; tells whether it held any.
-    bool deleteRange(dbe::Table& t, const KeyRange& range, bool deleteAny,
-                     const std::function<bool(dbe::Table&)>& keep) {
-        bool held = false;
-        t.first();
-        while (!t.isEmpty() && !t.eof()) {
-            if (range.contains(t)) {
-                held = true;
-                if (deleteAny && !(keep && keep(t))) {
-                    if (!deleteAndContinue(t)) break;
-                    continue;
-                }
-            }
-            t.next();
+    // The ranges of region R in the order of the five books' deletion keys.
+    static KeyRange rangeOf(Book b, const std::string& R) {
+        const std::string low3 = "000", high3 = "999", lowName = "   ", highName = "\xFF\xFF\xFF";
+        switch (b) {
+            case Dom:
+                return {{{"KODREG", R, R}, {"KODRAI", low3, high3}, {"KODTOW", low3, high3},
+                         {"KODNAS", low3, high3}, {"KODULI", "0000", "9999"}}};
+            case Uli:
+                return {{{"KODREG", R, R}, {"KODRAI", low3, high3}, {"KODTOW", low3, high3},
+                         {"KODNAS", low3, high3}, {"NAME", lowName, highName}}};
+            case Nas:
+            case Tow: return {{{"KODREG", R, R}, {"NAME", lowName, highName}}};
+            default: return {{{"KODREG", R, R}, {"KODRAI", low3, high3}}};
         }
-        return held;
+    }
+
+    // One pass over each book finds the records of every chosen region's range, so the
+    // deletion region by region touches only its own records.
+    using RegionRecords = std::map<std::string, std::vector<dbe::Bookmark>>;
+    std::array<RegionRecords, BookCount> findChosenRecords() {
+        std::array<RegionRecords, BookCount> found;
+        for (int b = 0; b < BookCount; ++b) {
+            std::map<std::string, KeyRange> ranges;
+            for (const Region& r : regions_.list())
+                if (r.chosen) ranges.emplace(r.code, rangeOf(static_cast<Book>(b), r.code));
+            dbe::Table& t = books_[b];
+            const dbe::Field& kodreg = t.field("KODREG");
+            for (t.first(); !t.eof() && !t.isEmpty(); t.next()) {
+                const auto it = ranges.find(kodreg.asString());
+                if (it != ranges.end() && it->second.contains(t)) found[b][it->first].push_back(t.bookmark());
+            }
+        }
+        return found;
     }
 
     void deleteByRegion(int chosen) {
         if (removal_) gauge_.setMaximum(chosen + 6);
         std::array<bool, BookCount> noted{};
-        const std::string low3 = "000", high3 = "999", lowName = "   ", highName = "\xFF\xFF\xFF";
+        std::array<RegionRecords, BookCount> found = findChosenRecords();
         for (const Region& r : regions_.list()) {
             if (!r.chosen) continue;
             host_.setStepText(regionText(r.code, "\" - удаление ранее установленных записей"));
             host_.processMessages();
-            const std::string& R = r.code;
-            noted[Dom] |= deleteRange(books_[Dom],
-                                      {{{"KODREG", R, R},
-                                        {"KODRAI", low3, high3},
-                                        {"KODTOW", low3, high3},
-                                        {"KODNAS", low3, high3},
-                                        {"KODULI", "0000", "9999"}}},
-                                      true, {});
-            noted[Uli] |= deleteRange(books_[Uli],
-                                      {{{"KODREG", R, R},
-                                        {"KODRAI", low3, high3},
-                                        {"KODTOW", low3, high3},
-                                        {"KODNAS", low3, high3},
-                                        {"NAME", lowName, highName}}},
-                                      true, {});
-            const KeyRange byName{{{"KODREG", R, R}, {"NAME", lowName, highName}}};
-            auto keepFirst = [this](dbe::Table& t) {
-                return removal_ && t.field("KODNAS").asString() == "001";
-            };
-            noted[Nas] |= deleteRange(books_[Nas], byName, true, keepFirst);
-            noted[Tow] |= deleteRange(books_[Tow], byName, !removal_, {});
-            noted[Rai] |= deleteRange(books_[Rai], {{{"KODREG", R, R}, {"KODRAI", low3, high3}}},
-                                      !removal_, {});
+            for (Book b : {Dom, Uli, Nas, Tow, Rai}) {
+                const auto it = found[b].find(r.code);
+                if (it == found[b].end()) continue;
+                noted[b] = true;
+                // Removal keeps the towns, the districts and each region's settlement "001".
+                if (removal_ && (b == Tow || b == Rai)) continue;
+                dbe::Table& t = books_[b];
+                for (const dbe::Bookmark& at : it->second) {
+                    t.gotoBookmark(at);
+                    if (removal_ && b == Nas && t.field("KODNAS").asString() == "001") continue;
+                    t.deleteRecord();
+                }
+            }
             gauge_.step();
             regions_.write(r, "YES", false);
         }
