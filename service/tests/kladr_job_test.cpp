@@ -2,6 +2,7 @@
 // books, the abbreviations, the region flags, the step texts and the gauge; and an error in
 // the middle, after which the source's index flag is set again and the index list is gone.
 #include "kladr_job.h"
+#include "program_operations.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ using dbe::LogicalType;
 namespace {
 
 struct Recorder {
+    RecordingHost packHost;
     std::vector<std::string> calls;
     std::string failOn;  // "create K4NAS": that call raises
     TableOperations ops() {
@@ -29,16 +31,10 @@ struct Recorder {
         };
         o.dropIndexes = [rec](dbe::Table& t, const dk::IndexList&) { rec("drop " + t.tableName()); };
         o.createIndexes = [rec](dbe::Table& t, const dk::IndexList&) { rec("create " + t.tableName()); };
-        // Packs for real, as the data module's packing does: exclusively, and the table
-        // put back open or closed, shared or exclusive, as it was.
-        o.pack = [rec](dbe::Table& t) {
+        // Packs for real, through the data module's packing.
+        o.pack = [rec, real = ProgramTableOperations(packHost, {}).pack](dbe::Table& t) {
             rec("pack " + t.tableName());
-            const bool wasOpen = t.active(), wasExclusive = t.exclusive();
-            t.close();
-            t.setExclusive(true);
-            ASSERT_EQ(t.pack(), 0);
-            t.setExclusive(wasExclusive);
-            if (wasOpen) t.open();
+            real(t);
         };
         return o;
     }
