@@ -379,31 +379,53 @@ class Run {
                 if (r.chosen) regions_.write(r, "YES", false);
     }
 
+    // The fields that the import reads and writes, bound once per opening of a table.
+    struct Target {
+        dbe::Table* table;
+        dbe::Field *name, *tip, *kodreg, *pindex, *gninmb;
+        std::array<dbe::Field*, 4> codes;  // KODRAI, KODTOW, KODNAS, KODULI
+    };
+    static Target bindTarget(dbe::Table& t) {
+        return {&t,
+                &t.field("NAME"),
+                t.findField("TIP"),
+                &t.field("KODREG"),
+                &t.field("PINDEX"),
+                &t.field("GNINMB"),
+                {t.findField("KODRAI"), t.findField("KODTOW"), t.findField("KODNAS"), t.findField("KODULI")}};
+    }
+    struct SourceFields {
+        dbe::Field *name, *socr, *code, *index, *gninmb;
+    };
+    static SourceFields bindSource(dbe::Table& t) {
+        return {&t.field("NAME"), &t.field("SOCR"), &t.field("CODE"), &t.field("INDEX"), &t.field("GNINMB")};
+    }
+
     // Appends the current source record to the book of its kind.
-    void appendRecord(dbe::Table& to, dbe::Table& src, const std::string& c, int depth,
-                      const char* level) {
-        to.append();
-        to.field("NAME").setAsString(src.field("NAME").asString());
-        if (level) to.field("TIP").setAsString(socr_.codeOf(level, src.field("SOCR").asString()));
-        to.field("KODREG").setAsString(c.substr(0, 2));
-        static constexpr std::array<const char*, 4> codes = {"KODRAI", "KODTOW", "KODNAS", "KODULI"};
+    void appendRecord(Target& to, SourceFields& src, const std::string& c, int depth, const char* level) {
         static constexpr std::array<size_t, 4> at = {2, 5, 8, 11};
         static constexpr std::array<size_t, 4> len = {3, 3, 3, 4};
-        for (int i = 0; i < depth; ++i) to.field(codes[i]).setAsString(c.substr(at[i], len[i]));
-        to.field("PINDEX").setAsString(src.field("INDEX").asString());
-        to.field("GNINMB").setAsString(src.field("GNINMB").asString());
-        to.post();
+        to.table->append();
+        to.name->setAsString(src.name->asString());
+        if (level) to.tip->setAsString(socr_.codeOf(level, src.socr->asString()));
+        to.kodreg->setAsString(std::string_view(c).substr(0, 2));
+        for (int i = 0; i < depth; ++i) to.codes[i]->setAsString(std::string_view(c).substr(at[i], len[i]));
+        to.pindex->setAsString(src.index->asString());
+        to.gninmb->setAsString(src.gninmb->asString());
+        to.table->post();
     }
 
     void import() {
         dk::IndexListUse indexes;
         for (dbe::Table& t : books_) ops_.dropIndexes(t, indexes.list());
         for (Book b : {Rai, Tow, Nas}) books_[b].open();
+        Target rai = bindTarget(books_[Rai]), tow = bindTarget(books_[Tow]), nas = bindTarget(books_[Nas]);
         dbe::Table& src = kladr_->table();
+        SourceFields in = bindSource(src);
         std::optional<std::string> last;
         for (; !src.eof() && !src.isEmpty(); src.next()) {
             gauge_.step();
-            const std::string c = padRight(src.field("CODE").asString(), 15).substr(0, 15);
+            const std::string c = padRight(in.code->asString(), 15).substr(0, 15);
             const std::string R = c.substr(0, 2);
             const Region* region = regions_.find(R);
             if (!region || c.substr(2, 9) == "000000000" || !region->chosen) continue;
@@ -412,33 +434,35 @@ class Run {
                 last = R;
             }
             host_.processMessages();
-            if (c.substr(8, 3) != "000") appendRecord(books_[Nas], src, c, 3, "4");
-            else if (c.substr(5, 3) != "000") appendRecord(books_[Tow], src, c, 2, "3");
-            else appendRecord(books_[Rai], src, c, 1, "2");
+            if (c.compare(8, 3, "000") != 0) appendRecord(nas, in, c, 3, "4");
+            else if (c.compare(5, 3, "000") != 0) appendRecord(tow, in, c, 2, "3");
+            else appendRecord(rai, in, c, 1, "2");
         }
         for (Book b : {Rai, Nas, Tow}) books_[b].close();
         for (Book b : {Uli, Dom}) books_[b].open();
+        Target uli = bindTarget(books_[Uli]), dom = bindTarget(books_[Dom]);
         if (streets_) {
             kladr_->close();
             kladr_->restoreFlag();
             street_->open();
             dbe::Table& st = street_->table();
+            SourceFields sin = bindSource(st);
             const std::string house = u("ДОМ");
             last.reset();
             for (st.first(); !st.eof() && !st.isEmpty(); st.next()) {
                 gauge_.step();
-                const std::string c = padRight(st.field("CODE").asString(), 15).substr(0, 15);
+                const std::string c = padRight(sin.code->asString(), 15).substr(0, 15);
                 const std::string R = c.substr(0, 2);
                 const Region* region = regions_.find(R);
                 if (!region || !region->chosen) continue;
-                const bool isHouse = dbe::cp1251::upper(st.field("SOCR").asString()) == house;
+                const bool isHouse = dbe::cp1251::upper(sin.socr->asString()) == house;
                 if (last != R) {
                     host_.setStepText(regionText(R, isHouse ? "\" - добавление домов" : "\" - добавление улиц"));
                     last = R;
                 }
                 host_.processMessages();
-                if (isHouse) appendRecord(books_[Dom], st, c, 4, nullptr);
-                else appendRecord(books_[Uli], st, c, 4, "5");
+                if (isHouse) appendRecord(dom, sin, c, 4, nullptr);
+                else appendRecord(uli, sin, c, 4, "5");
             }
         }
         for (Book b : {Dom, Uli}) books_[b].close();
