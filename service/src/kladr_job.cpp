@@ -30,13 +30,6 @@ std::string padRight(std::string s, size_t width) {
     return s;
 }
 
-void openTable(dbe::Table& t, const char* alias, const char* name, bool exclusive) {
-    t.setDatabaseName(alias);
-    t.setTableName(name);
-    t.setExclusive(exclusive);
-    t.open();
-}
-
 // Deletes the current record and tells whether a record after it is current now (the cursor
 // of a table in record order stands on the previous record when the last one went).
 bool deleteAndContinue(dbe::Table& t) {
@@ -113,10 +106,7 @@ class Source {
 // abbreviations by code, and the greatest code.
 class Abbreviations {
   public:
-    Abbreviations() {
-        openTable(table_, "DK_S", "K7SOCR.DBF", false);
-        load();
-    }
+    explicit Abbreviations(dbe::Table& table) : table_(table) { load(); }
     void load() {
         byKey_.clear();
         byCode_.clear();
@@ -164,7 +154,7 @@ class Abbreviations {
         if (padRight(r.code, 3) > padRight(last_, 3)) last_ = r.code;
     }
 
-    dbe::Table table_;
+    dbe::Table& table_;
     std::map<std::string, std::string> byKey_;
     std::map<std::string, std::string> byCode_;
     std::string last_;
@@ -179,8 +169,7 @@ struct Region {
 // K1REG in KODREG order, with the address-book view that region names are made from.
 class Regions : public dk::AddressBooks {
   public:
-    explicit Regions(Abbreviations& socr) : socr_(socr) {
-        openTable(table_, "DK_S", "K1REG", false);
+    Regions(dbe::Table& table, Abbreviations& socr) : socr_(socr), table_(table) {
         for (table_.first(); !table_.eof(); table_.next()) {
             Region r;
             r.code = table_.field("KODREG").asString();
@@ -216,7 +205,7 @@ class Regions : public dk::AddressBooks {
 
   private:
     Abbreviations& socr_;
-    dbe::Table table_;
+    dbe::Table& table_;
     std::vector<Region> list_;
     std::map<std::string, const Region*> byCode_;
 };
@@ -227,14 +216,16 @@ constexpr std::array<const char*, BookCount> kBookNames = {"K2RAI", "K3TOW", "K4
 
 class Run {
   public:
-    Run(JobHost& host, TableOperations& ops, std::string folder, bool streets)
+    Run(JobHost& host, TableOperations& ops, dbe::Table& regions, dbe::Table& abbreviations,
+        std::string folder, bool streets)
         : host_(host),
           ops_(ops),
           folder_(std::move(folder)),
           removal_(dk::IsBlank(folder_)),
           streets_(streets),
           gauge_(host),
-          regions_(socr_) {
+          socr_(abbreviations),
+          regions_(regions, socr_) {
         for (int i = 0; i < BookCount; ++i) {
             books_[i].setDatabaseName("DK_S");
             books_[i].setTableName(kBookNames[i]);
@@ -280,58 +271,68 @@ class Run {
   private:
     void step(const char* utf8) { host_.setStepText(u(utf8)); }
     std::string regionText(const std::string& code, const char* tail) {
-        return "\"" + dk::GetRegionName(regions_, code) + u(tail);
+        std::string text = "\"";
+        text += dk::GetRegionName(regions_, code);
+        text += u(tail);
+        return text;
     }
 
-    // Deletes the range's records that keep() does not spare; tells whether it held any.
-    bool deleteRange(dbe::Table& t, const KeyRange& range, bool deleteAny,
-                     const std::function<bool(dbe::Table&)>& keep) {
-        bool held = false;
-        t.first();
-        while (!t.isEmpty() && !t.eof()) {
-            if (range.contains(t)) {
-                held = true;
-                if (deleteAny && !(keep && keep(t))) {
-                    if (!deleteAndContinue(t)) break;
-                    continue;
-                }
-            }
-            t.next();
+    // The ranges of region R in the order of the five books' deletion keys.
+    static KeyRange rangeOf(Book b, const std::string& R) {
+        const std::string low3 = "000", high3 = "999", lowName = "   ", highName = "\xFF\xFF\xFF";
+        switch (b) {
+            case Dom:
+                return {{{"KODREG", R, R}, {"KODRAI", low3, high3}, {"KODTOW", low3, high3},
+                         {"KODNAS", low3, high3}, {"KODULI", "0000", "9999"}}};
+            case Uli:
+                return {{{"KODREG", R, R}, {"KODRAI", low3, high3}, {"KODTOW", low3, high3},
+                         {"KODNAS", low3, high3}, {"NAME", lowName, highName}}};
+            case Nas:
+            case Tow: return {{{"KODREG", R, R}, {"NAME", lowName, highName}}};
+            default: return {{{"KODREG", R, R}, {"KODRAI", low3, high3}}};
         }
-        return held;
+    }
+
+    // One pass over each book finds the records of every chosen region's range, so the
+    // deletion region by region touches only its own records.
+    using RegionRecords = std::map<std::string, std::vector<dbe::Bookmark>>;
+    std::array<RegionRecords, BookCount> findChosenRecords() {
+        std::array<RegionRecords, BookCount> found;
+        for (int b = 0; b < BookCount; ++b) {
+            std::map<std::string, KeyRange> ranges;
+            for (const Region& r : regions_.list())
+                if (r.chosen) ranges.emplace(r.code, rangeOf(static_cast<Book>(b), r.code));
+            dbe::Table& t = books_[b];
+            const dbe::Field& kodreg = t.field("KODREG");
+            for (t.first(); !t.eof() && !t.isEmpty(); t.next()) {
+                const auto it = ranges.find(kodreg.asString());
+                if (it != ranges.end() && it->second.contains(t)) found[b][it->first].push_back(t.bookmark());
+            }
+        }
+        return found;
     }
 
     void deleteByRegion(int chosen) {
         if (removal_) gauge_.setMaximum(chosen + 6);
         std::array<bool, BookCount> noted{};
-        const std::string low3 = "000", high3 = "999", lowName = "   ", highName = "\xFF\xFF\xFF";
+        std::array<RegionRecords, BookCount> found = findChosenRecords();
         for (const Region& r : regions_.list()) {
             if (!r.chosen) continue;
             host_.setStepText(regionText(r.code, "\" - удаление ранее установленных записей"));
             host_.processMessages();
-            const std::string& R = r.code;
-            noted[Dom] |= deleteRange(books_[Dom],
-                                      {{{"KODREG", R, R},
-                                        {"KODRAI", low3, high3},
-                                        {"KODTOW", low3, high3},
-                                        {"KODNAS", low3, high3},
-                                        {"KODULI", "0000", "9999"}}},
-                                      true, {});
-            noted[Uli] |= deleteRange(books_[Uli],
-                                      {{{"KODREG", R, R},
-                                        {"KODRAI", low3, high3},
-                                        {"KODTOW", low3, high3},
-                                        {"KODNAS", low3, high3},
-                                        {"NAME", lowName, highName}}},
-                                      true, {});
-            const KeyRange byName{{{"KODREG", R, R}, {"NAME", lowName, highName}}};
-            auto keepFirst = [this](dbe::Table& t) {
-                return removal_ && t.field("KODNAS").asString() == "001";
-            };
-            noted[Nas] |= deleteRange(books_[Nas], byName, true, keepFirst);
-            noted[Tow] |= deleteRange(books_[Tow], byName, !removal_, {});
-            noted[Rai] |= deleteRange(books_[Rai], {{{"KODREG", R, R}, {"KODRAI", low3, high3}}},
-                                      !removal_, {});
+            for (Book b : {Dom, Uli, Nas, Tow, Rai}) {
+                const auto it = found[b].find(r.code);
+                if (it == found[b].end()) continue;
+                noted[b] = true;
+                // Removal keeps the towns, the districts and each region's settlement "001".
+                if (removal_ && (b == Tow || b == Rai)) continue;
+                dbe::Table& t = books_[b];
+                for (const dbe::Bookmark& at : it->second) {
+                    t.gotoBookmark(at);
+                    if (removal_ && b == Nas && t.field("KODNAS").asString() == "001") continue;
+                    t.deleteRecord();
+                }
+            }
             gauge_.step();
             regions_.write(r, "YES", false);
         }
@@ -378,31 +379,53 @@ class Run {
                 if (r.chosen) regions_.write(r, "YES", false);
     }
 
+    // The fields that the import reads and writes, bound once per opening of a table.
+    struct Target {
+        dbe::Table* table;
+        dbe::Field *name, *tip, *kodreg, *pindex, *gninmb;
+        std::array<dbe::Field*, 4> codes;  // KODRAI, KODTOW, KODNAS, KODULI
+    };
+    static Target bindTarget(dbe::Table& t) {
+        return {&t,
+                &t.field("NAME"),
+                t.findField("TIP"),
+                &t.field("KODREG"),
+                &t.field("PINDEX"),
+                &t.field("GNINMB"),
+                {t.findField("KODRAI"), t.findField("KODTOW"), t.findField("KODNAS"), t.findField("KODULI")}};
+    }
+    struct SourceFields {
+        dbe::Field *name, *socr, *code, *index, *gninmb;
+    };
+    static SourceFields bindSource(dbe::Table& t) {
+        return {&t.field("NAME"), &t.field("SOCR"), &t.field("CODE"), &t.field("INDEX"), &t.field("GNINMB")};
+    }
+
     // Appends the current source record to the book of its kind.
-    void appendRecord(dbe::Table& to, dbe::Table& src, const std::string& c, int depth,
-                      const char* level) {
-        to.append();
-        to.field("NAME").setAsString(src.field("NAME").asString());
-        if (level) to.field("TIP").setAsString(socr_.codeOf(level, src.field("SOCR").asString()));
-        to.field("KODREG").setAsString(c.substr(0, 2));
-        static constexpr std::array<const char*, 4> codes = {"KODRAI", "KODTOW", "KODNAS", "KODULI"};
+    void appendRecord(Target& to, SourceFields& src, const std::string& c, int depth, const char* level) {
         static constexpr std::array<size_t, 4> at = {2, 5, 8, 11};
         static constexpr std::array<size_t, 4> len = {3, 3, 3, 4};
-        for (int i = 0; i < depth; ++i) to.field(codes[i]).setAsString(c.substr(at[i], len[i]));
-        to.field("PINDEX").setAsString(src.field("INDEX").asString());
-        to.field("GNINMB").setAsString(src.field("GNINMB").asString());
-        to.post();
+        to.table->append();
+        to.name->setAsString(src.name->asString());
+        if (level) to.tip->setAsString(socr_.codeOf(level, src.socr->asString()));
+        to.kodreg->setAsString(std::string_view(c).substr(0, 2));
+        for (int i = 0; i < depth; ++i) to.codes[i]->setAsString(std::string_view(c).substr(at[i], len[i]));
+        to.pindex->setAsString(src.index->asString());
+        to.gninmb->setAsString(src.gninmb->asString());
+        to.table->post();
     }
 
     void import() {
         dk::IndexListUse indexes;
         for (dbe::Table& t : books_) ops_.dropIndexes(t, indexes.list());
         for (Book b : {Rai, Tow, Nas}) books_[b].open();
+        Target rai = bindTarget(books_[Rai]), tow = bindTarget(books_[Tow]), nas = bindTarget(books_[Nas]);
         dbe::Table& src = kladr_->table();
+        SourceFields in = bindSource(src);
         std::optional<std::string> last;
         for (; !src.eof() && !src.isEmpty(); src.next()) {
             gauge_.step();
-            const std::string c = padRight(src.field("CODE").asString(), 15).substr(0, 15);
+            const std::string c = padRight(in.code->asString(), 15).substr(0, 15);
             const std::string R = c.substr(0, 2);
             const Region* region = regions_.find(R);
             if (!region || c.substr(2, 9) == "000000000" || !region->chosen) continue;
@@ -411,33 +434,35 @@ class Run {
                 last = R;
             }
             host_.processMessages();
-            if (c.substr(8, 3) != "000") appendRecord(books_[Nas], src, c, 3, "4");
-            else if (c.substr(5, 3) != "000") appendRecord(books_[Tow], src, c, 2, "3");
-            else appendRecord(books_[Rai], src, c, 1, "2");
+            if (c.compare(8, 3, "000") != 0) appendRecord(nas, in, c, 3, "4");
+            else if (c.compare(5, 3, "000") != 0) appendRecord(tow, in, c, 2, "3");
+            else appendRecord(rai, in, c, 1, "2");
         }
         for (Book b : {Rai, Nas, Tow}) books_[b].close();
         for (Book b : {Uli, Dom}) books_[b].open();
+        Target uli = bindTarget(books_[Uli]), dom = bindTarget(books_[Dom]);
         if (streets_) {
             kladr_->close();
             kladr_->restoreFlag();
             street_->open();
             dbe::Table& st = street_->table();
+            SourceFields sin = bindSource(st);
             const std::string house = u("ДОМ");
             last.reset();
             for (st.first(); !st.eof() && !st.isEmpty(); st.next()) {
                 gauge_.step();
-                const std::string c = padRight(st.field("CODE").asString(), 15).substr(0, 15);
+                const std::string c = padRight(sin.code->asString(), 15).substr(0, 15);
                 const std::string R = c.substr(0, 2);
                 const Region* region = regions_.find(R);
                 if (!region || !region->chosen) continue;
-                const bool isHouse = dbe::cp1251::upper(st.field("SOCR").asString()) == house;
+                const bool isHouse = dbe::cp1251::upper(sin.socr->asString()) == house;
                 if (last != R) {
                     host_.setStepText(regionText(R, isHouse ? "\" - добавление домов" : "\" - добавление улиц"));
                     last = R;
                 }
                 host_.processMessages();
-                if (isHouse) appendRecord(books_[Dom], st, c, 4, nullptr);
-                else appendRecord(books_[Uli], st, c, 4, "5");
+                if (isHouse) appendRecord(dom, sin, c, 4, nullptr);
+                else appendRecord(uli, sin, c, 4, "5");
             }
         }
         for (Book b : {Dom, Uli}) books_[b].close();
@@ -485,11 +510,12 @@ std::string NextAbbreviationCode(std::string_view code) {
     return next;
 }
 
-KladrJob::KladrJob(JobHost& host, TableOperations operations)
-    : host_(host), ops_(std::move(operations)) {}
+KladrJob::KladrJob(JobHost& host, TableOperations operations, dbe::Table& regions,
+                   dbe::Table& abbreviations)
+    : host_(host), ops_(std::move(operations)), regions_(regions), abbreviations_(abbreviations) {}
 
 void KladrJob::run(std::string_view folder, bool streets) {
-    Run run(host_, ops_, std::string(folder), streets);
+    Run run(host_, ops_, regions_, abbreviations_, std::string(folder), streets);
     run.execute();
 }
 

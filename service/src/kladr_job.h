@@ -10,11 +10,18 @@
 #include "job_host.h"
 #include "table_operations.h"
 
+namespace dbe {
+class Table;
+}
+
 namespace dksvc {
 
 class KladrJob {
   public:
-    KladrJob(JobHost& host, TableOperations operations);
+    // regions and abbreviations: the data module's open table objects on K1REG and K7SOCR
+    // (tbReg, tbTip); the job reads and writes through them, and packs K7SOCR through
+    // abbreviations, so no other object of the program may hold that table open.
+    KladrJob(JobHost& host, TableOperations operations, dbe::Table& regions, dbe::Table& abbreviations);
     // folder: the classifier's folder (a database name of folder type); blank for a removal.
     // streets: street.dbf is imported as well. Raises the engine's error where one ends the
     // job; whatever ends it, a source file's index flag that it cleared is set again and the
@@ -24,6 +31,8 @@ class KladrJob {
   private:
     JobHost& host_;
     TableOperations ops_;
+    dbe::Table& regions_;
+    dbe::Table& abbreviations_;
 };
 
 // The K7SOCR code after code (read as a number, 0 when it is none), three digits; dbe::Error

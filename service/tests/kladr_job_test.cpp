@@ -2,6 +2,7 @@
 // books, the abbreviations, the region flags, the step texts and the gauge; and an error in
 // the middle, after which the source's index flag is set again and the index list is gone.
 #include "kladr_job.h"
+#include "program_operations.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ using dbe::LogicalType;
 namespace {
 
 struct Recorder {
+    RecordingHost packHost;
     std::vector<std::string> calls;
     std::string failOn;  // "create K4NAS": that call raises
     TableOperations ops() {
@@ -29,7 +31,11 @@ struct Recorder {
         };
         o.dropIndexes = [rec](dbe::Table& t, const dk::IndexList&) { rec("drop " + t.tableName()); };
         o.createIndexes = [rec](dbe::Table& t, const dk::IndexList&) { rec("create " + t.tableName()); };
-        o.pack = [rec](dbe::Table& t) { rec("pack " + t.tableName()); };
+        // Packs for real, through the data module's packing.
+        o.pack = [rec, real = ProgramTableOperations(packHost, {}).pack](dbe::Table& t) {
+            rec("pack " + t.tableName());
+            real(t);
+        };
         return o;
     }
 };
@@ -111,10 +117,30 @@ uint8_t flagByte(const std::string& path) {
     return static_cast<uint8_t>(in.get());
 }
 
+// The record count of the file's header: deleted records included until a pack.
+uint32_t physicalRecords(const std::string& table) {
+    std::ifstream in(dbe::tableFilePath("DK_S", table), std::ios::binary);
+    unsigned char b[8] = {};
+    in.read(reinterpret_cast<char*>(b), 8);
+    return b[4] | b[5] << 8 | b[6] << 16 | static_cast<uint32_t>(b[7]) << 24;
+}
+
 std::vector<std::string> column(const std::string& table, const std::string& field) {
     std::vector<std::string> out;
     for (const Row& r : read("DK_S", table, {field})) out.push_back(r.at(field));
     return out;
+}
+
+// Runs the job as the program does, through open table objects on K1REG and K7SOCR.
+void runJob(RecordingHost& host, Recorder& rec, const std::string& folder, bool streets) {
+    dbe::Table reg, tip;
+    reg.setDatabaseName("DK_S");
+    reg.setTableName("K1REG");
+    reg.open();
+    tip.setDatabaseName("DK_S");
+    tip.setTableName("K7SOCR.DBF");
+    tip.open();
+    KladrJob(host, rec.ops(), reg, tip).run(folder, streets);
 }
 
 }  // namespace
@@ -129,7 +155,7 @@ TEST(KladrJob, ImportOfSomeRegions) {
     classifier(inst.kladrFolder(), kKladr, &kStreet);
     RecordingHost host;
     Recorder rec;
-    KladrJob(host, rec.ops()).run(inst.kladrFolder(), true);
+    runJob(host, rec, inst.kladrFolder(), true);
 
     const std::vector<std::string> texts = {
         "Определение числа записей в КЛАДР",
@@ -217,7 +243,7 @@ TEST(KladrJob, ImportOfEveryRegionWithoutStreetsEmptiesTheBooksFirst) {
     classifier(inst.kladrFolder(), kKladr, nullptr);
     RecordingHost host;
     Recorder rec;
-    KladrJob(host, rec.ops()).run(inst.kladrFolder(), false);
+    runJob(host, rec, inst.kladrFolder(), false);
     EXPECT_EQ(host.texts[1], "Удаление всех ранее установленных записей КЛАДР");
     EXPECT_EQ(host.maximum, 10 + 137);
     EXPECT_EQ(column("K2RAI", "NAME"), (std::vector<std::string>{"Майкопский", "Белорецкий", "Гиагинский"}));
@@ -284,12 +310,14 @@ TEST(KladrJob, Removal) {
         for (const char* r : {"01", "02", "03", "04"}) installedRegion(r);
         RecordingHost host;
         Recorder rec;
-        KladrJob(host, rec.ops()).run("", true);
+        runJob(host, rec, "", true);
         EXPECT_EQ(column("K2RAI", "KODREG"), c.rai);
         EXPECT_EQ(column("K3TOW", "KODREG"), c.tow);
         EXPECT_EQ(column("K4NAS", "KODREG"), c.nas);
         EXPECT_EQ(column("K5ULI", "KODREG"), c.uli);
         EXPECT_EQ(column("K6DOM", "KODREG").size(), c.houses);
+        EXPECT_EQ(physicalRecords("K4NAS"), c.nas.size());
+        EXPECT_EQ(physicalRecords("K6DOM"), c.houses);
         EXPECT_EQ(rec.calls, c.packs);
         EXPECT_EQ(host.maximum, c.maximum);
         ASSERT_GE(host.positions.size(), 2u);
@@ -331,7 +359,7 @@ TEST(KladrJob, AnErrorInTheMiddleRestoresTheSourceFlagsAndFreesTheIndexList) {
         RecordingHost host;
         Recorder rec;
         rec.failOn = c.failOn;
-        EXPECT_THROW(KladrJob(host, rec.ops()).run(inst.kladrFolder(), true), dbe::Error);
+        EXPECT_THROW(runJob(host, rec, inst.kladrFolder(), true), dbe::Error);
         EXPECT_FALSE(dk::HasIndexList());
         EXPECT_EQ(flagByte(kladr), 1);
         EXPECT_EQ(flagByte(street), 1);

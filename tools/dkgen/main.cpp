@@ -13,10 +13,15 @@ int main(int argc, char** argv) {
             std::cout << dkgen::UsageText();
             return 0;
         }
-        dkgen::WriteDatabase({args.baseDir, args.spravDir}, args.data,
-                             [](const std::string& path, uint64_t records) {
-                                 std::cout << path << ": " << records << "\n";
-                             });
+        if (!args.baseDir.empty())
+            dkgen::WriteDatabase({args.baseDir, args.spravDir}, args.data,
+                                 [](const std::string& path, uint64_t records) {
+                                     std::cout << path << ": " << records << "\n";
+                                 });
+        if (!args.kladrDir.empty()) {
+            const dkgen::ClassifierCounts n = dkgen::WriteClassifier(args.kladrDir, args.classifier);
+            std::cout << args.kladrDir << ": kladr " << n.kladr << ", street " << n.street << "\n";
+        }
         return 0;
     } catch (const dkgen::UsageError& e) {
         std::cerr << "dkgen: " << e.what() << "\n" << dkgen::UsageText();

@@ -20,13 +20,18 @@ uint64_t number(const std::string& option, const std::string& text, uint64_t max
 
 const char* UsageText() {
     return "usage: dkgen --base DIR --sprav DIR [--persons N] [--statements N] [--lines N]\n"
-           "             [--seed S]\n"
+           "             [--seed S] [--kladr DIR [--kladr-records N] [--street-records N]\n"
+           "             [--kladr-regions R]]\n"
            "Writes the 40 tables of the served database, DK_B tables into --base and DK_S\n"
            "tables into --sprav (both created when missing; existing tables are replaced),\n"
            "filled with synthetic data: N persons (default 1000), N statements (default as\n"
            "many as persons), N income lines in all (default five per statement) with their\n"
            "deduction and new-housing lines, and the reference books. The same arguments\n"
-           "give the same files.\n";
+           "give the same files.\n"
+           "--kladr writes a KLADR classifier (kladr.dbf, street.dbf) into DIR: N records of\n"
+           "districts, towns and settlements (default 2000, the region records included) and N\n"
+           "records of streets and houses (default 10000) for the regions 01 to R (default 89);\n"
+           "with --kladr alone only the classifier is written.\n";
 }
 
 Arguments ParseArguments(const std::vector<std::string>& args) {
@@ -57,11 +62,22 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
             linesGiven = true;
         } else if (opt == "--seed") {
             a.data.seed = number(opt, value, std::numeric_limits<uint64_t>::max());
+        } else if (opt == "--kladr") {
+            a.kladrDir = value;
+        } else if (opt == "--kladr-records") {
+            a.classifier.kladrRecords = number(opt, value, maxCount);
+        } else if (opt == "--street-records") {
+            a.classifier.streetRecords = number(opt, value, maxCount);
+        } else if (opt == "--kladr-regions") {
+            a.classifier.regions = static_cast<int>(number(opt, value, 89));
+            if (a.classifier.regions == 0) throw UsageError("--kladr-regions needs a number from 1 to 89");
         } else {
             throw UsageError("unknown argument '" + opt + "'");
         }
     }
-    if (a.baseDir.empty() || a.spravDir.empty()) throw UsageError("--base and --sprav are required");
+    a.classifier.seed = a.data.seed;
+    if (a.baseDir.empty() != a.spravDir.empty() || (a.baseDir.empty() && a.kladrDir.empty()))
+        throw UsageError("--base and --sprav are required");
     if (!statementsGiven) a.data.statements = a.data.persons;
     if (!linesGiven) a.data.lines = uint64_t(a.data.statements) * 5;
     if (a.data.statements > 0 && a.data.persons == 0)

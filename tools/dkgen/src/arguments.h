@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "classifier_writer.h"
 #include "synthetic_data.h"
 
 namespace dkgen {
@@ -13,6 +14,8 @@ struct Arguments {
     std::string baseDir;   // folder of DK_B
     std::string spravDir;  // folder of DK_S
     GenOptions data;
+    std::string kladrDir;  // a KLADR classifier is written here when set
+    ClassifierOptions classifier;
     bool help = false;
 };
 
@@ -23,7 +26,8 @@ class UsageError : public std::runtime_error {
 };
 
 // args without the program name. Defaults: 1000 persons, as many statements, five income
-// lines per statement, seed 1; --base and --sprav are required (unless --help).
+// lines per statement, seed 1; --base and --sprav are required unless --kladr alone is
+// given (or --help). The classifier: 2000 kladr records, 10000 street records, 89 regions.
 Arguments ParseArguments(const std::vector<std::string>& args);
 const char* UsageText();
 

@@ -1,0 +1,45 @@
+// The logical flags that the service windows switch record by record or for a whole table:
+// USED of the reference books (identity documents, income kinds, deduction kinds) and
+// YES2INS of the regions chosen for a KLADR job. Each write is posted at once.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dbe {
+class Table;
+}
+
+namespace dksvc {
+
+// One reference book of the flag window: modes 0 to 2.
+struct ReferenceBook {
+    const char* table;      // in DK_S
+    const char* index;      // the grid lists the book in this order (by code)
+    const char* codeField;  // first column
+    const char* nameField;  // second column
+    const char* suffixUtf8;
+};
+// dbe::Error InvalidParam for a mode other than 0, 1 or 2.
+const ReferenceBook& ReferenceBookOf(int mode);
+// "Справочник" followed by the mode's suffix (Windows-1251).
+std::string ReferenceBookCaption(int mode);
+
+// Five asterisks for true, five blanks for false: the use and choice columns.
+std::string UsedMark(bool used);
+
+// The current record's flag turned to its opposite and posted; nothing on an empty table.
+void ToggleFlag(dbe::Table& table, std::string_view field);
+// Every record's flag set to value and posted, also where it holds value already; the
+// table's controls do not follow meanwhile and the current record stays current.
+void SetAllFlags(dbe::Table& table, std::string_view field, bool value);
+// Whether some record has the flag true; the current record stays current.
+bool AnyFlagSet(dbe::Table& table, std::string_view field);
+
+inline void ToggleUsed(dbe::Table& table) { ToggleFlag(table, "USED"); }
+inline void SetAllUsed(dbe::Table& table, bool value) { SetAllFlags(table, "USED", value); }
+inline void ToggleRegion(dbe::Table& regions) { ToggleFlag(regions, "YES2INS"); }
+inline void SetAllRegions(dbe::Table& regions, bool value) { SetAllFlags(regions, "YES2INS", value); }
+inline bool AnyRegionChosen(dbe::Table& regions) { return AnyFlagSet(regions, "YES2INS"); }
+
+}  // namespace dksvc
