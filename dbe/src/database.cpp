@@ -120,6 +120,18 @@ struct Database::Impl final : RecordObserver {
                 if (!failed) failed = std::current_exception();
             }
         }
+        // Records taken out leave bytes after the end mark; cut them once per file.
+        std::vector<SharedTable*> cut;
+        for (const auto& e : log)
+            if (e.kind == Kind::Append && std::find(cut.begin(), cut.end(), e.shared) == cut.end())
+                cut.push_back(e.shared);
+        for (SharedTable* t : cut) {
+            try {
+                t->trimEnd();
+            } catch (...) {
+                if (!failed) failed = std::current_exception();
+            }
+        }
         undoing = false;
         finish();
         // Cursors standing on records that went away move to a neighbour; the others re-read.

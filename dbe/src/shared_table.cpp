@@ -280,12 +280,6 @@ bool SharedTable::removeLastRecord(uint32_t recno) {
         const uint8_t eof = kDbfEof;
         file_->write(end, &eof, 1);
         present_ = recno - 1;
-        // Another program may have the file mapped: cutting it under its feet could fault
-        // its reads, so the bytes after the end mark stay until the next append covers them.
-        if (upgradeLock()) {
-            file_->truncate(end + 1);
-            downgradeLock();
-        }
         touchHeader();
     } catch (...) {
         broken_ = true;
@@ -293,6 +287,19 @@ bool SharedTable::removeLastRecord(uint32_t recno) {
     }
     ++changes_;
     return true;
+}
+
+void SharedTable::trimEnd() {
+    checkWritable();
+    const uint64_t end = recordOffset(recordCount() + 1) + 1;
+    if (file_->size() <= end || !upgradeLock()) return;
+    try {
+        file_->truncate(end);
+    } catch (...) {
+        downgradeLock();
+        throw;
+    }
+    downgradeLock();
 }
 
 void SharedTable::empty() {

@@ -97,9 +97,12 @@ class SharedTable {
     uint32_t appendRecord(const uint8_t* bytes);
     void setDeleted(uint32_t recno, bool deleted);
     // Takes record recno out of the file when it is still the last one (count lowered, end
-    // mark moved, the file cut when no other program has it open); false, and nothing done,
-    // when it is not the last record.
+    // mark moved after the record before it); false, and nothing done, when it is not the
+    // last record. The bytes after the end mark stay until trimEnd() or the next append.
     bool removeLastRecord(uint32_t recno);
+    // Cuts the file after its end mark, unless another program has it open: cutting a file
+    // that another program has mapped could fault its reads.
+    void trimEnd();
     // Removes every record; the header (fields, flags) stays. Caller checked exclusivity.
     void empty();
     uint8_t mdxFlag() const;

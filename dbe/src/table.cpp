@@ -473,6 +473,16 @@ void Table::freeBookmark(Bookmark& b) {
     b = Bookmark();
 }
 
+Bookmark Table::adoptBookmark(const Table& source, const Bookmark& b) const {
+    Bookmark out;
+    if (!active() || !source.active() || !b.valid() || b.session_ != source.session_ ||
+        shared_ != source.shared_ || cp1251::upperLatin(indexName_) != cp1251::upperLatin(source.indexName_))
+        return out;
+    out = b;
+    out.session_ = session_;
+    return out;
+}
+
 // Puts the cursor near a record that is no longer visible: the next one, else the previous
 // one, else nothing.
 void Table::positionAfterLoss(uint32_t recno) {

@@ -121,6 +121,10 @@ class Table {
     Bookmark bookmark() const;
     void gotoBookmark(const Bookmark& b);  // clears eof/bof; RecordNotFound if it is gone
     void freeBookmark(Bookmark& b);
+    // The same record as a bookmark of another open Table on this file in the same order (a
+    // grid reads rows through a cursor of its own and moves this one to the row chosen);
+    // an invalid bookmark when the two do not share file and order.
+    Bookmark adoptBookmark(const Table& source, const Bookmark& b) const;
     // Re-reads the current record (kept where it still exists).
     void refresh();
 
