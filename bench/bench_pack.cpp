@@ -25,7 +25,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+double since(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
 
 const char* const kTag = "KODREG+KODRAI+KODTOW+KODNAS+UPPER(NAME)";
 
@@ -36,9 +38,9 @@ void put(uint8_t* rec, const DbfField& f, const std::string& v) {
 
 // Writes the table and its index; every third record deleted.
 void makeTable(const std::string& path, uint32_t n) {
-    const std::vector<std::pair<const char*, uint8_t>> defs = {{"NAME", 40},  {"TIP", 3},    {"KODREG", 2},
-                                                               {"KODRAI", 3}, {"KODTOW", 3}, {"KODNAS", 3},
-                                                               {"KODULI", 4}, {"PINDEX", 6}, {"GNINMB", 4}};
+    const std::vector<std::pair<const char*, uint8_t>> defs = {
+        {"NAME", 40},  {"TIP", 3},    {"KODREG", 2}, {"KODRAI", 3}, {"KODTOW", 3},
+        {"KODNAS", 3}, {"KODULI", 4}, {"PINDEX", 6}, {"GNINMB", 4}};
     std::vector<DbfField> fields;
     uint32_t off = 1;
     for (const auto& [name, w] : defs) {
@@ -53,7 +55,8 @@ void makeTable(const std::string& path, uint32_t n) {
     bytes[kDbfMdxFlagOffset] = 1;
     bytes.resize(headerLen + size_t(n) * recLen + 1);
     std::mt19937_64 rng(7);
-    static const char letters[] = "\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xCA\xCB\xCC\xCD\xCE\xCF\xD0\xD1\xD2 ";
+    static const char letters[] =
+        "\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xCA\xCB\xCC\xCD\xCE\xCF\xD0\xD1\xD2 ";
     for (uint32_t r = 0; r < n; ++r) {
         uint8_t* rec = &bytes[headerLen + size_t(r) * recLen];
         rec[0] = r % 3 == 2 ? '*' : ' ';
@@ -115,7 +118,8 @@ double floorSeconds(const std::string& path, const std::string& copyPath) {
         const uint8_t* rec = reader.record(r);
         if (rec[0] != '*') keys.collect(rec, ++kept, entries);
     }
-    auto index = mdx::MdxFile::build(copyPath + ".mdx", def.tableName, {{def.tags[0], std::move(entries[0])}});
+    auto index = mdx::MdxFile::build(copyPath + ".mdx", def.tableName,
+                                     {{def.tags[0], std::move(entries[0])}});
     index->flush();
     return since(t0);
 }
@@ -124,14 +128,17 @@ double floorSeconds(const std::string& path, const std::string& copyPath) {
 
 int main(int argc, char** argv) {
     const uint32_t n = argc > 1 ? static_cast<uint32_t>(std::atol(argv[1])) : 1000000;
-    const std::filesystem::path dir =
-        argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path() / "bench_pack";
+    const std::filesystem::path dir = argc > 2
+                                          ? std::filesystem::path(argv[2])
+                                          : std::filesystem::temp_directory_path() / "bench_pack";
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "K5ULI.dbf").string();
     auto t0 = Clock::now();
     makeTable(path, n);
-    std::printf("table of %u records (a third deleted) with its index written: %.3f s\n", n, since(t0));
-    std::printf("table file %.1f MB, index %.1f MB\n", double(std::filesystem::file_size(path)) / 1e6,
+    std::printf("table of %u records (a third deleted) with its index written: %.3f s\n", n,
+                since(t0));
+    std::printf("table file %.1f MB, index %.1f MB\n",
+                double(std::filesystem::file_size(path)) / 1e6,
                 double(std::filesystem::file_size(dir / "K5ULI.mdx")) / 1e6);
 
     const double floor = floorSeconds(path, (dir / "COPY.dbf").string());
@@ -148,8 +155,10 @@ int main(int argc, char** argv) {
         std::printf("pack failed: %u %s\n", unsigned(rc), lastErrorInfo().codeText.c_str());
         return 1;
     }
-    std::printf("pack (%u records left, tag regenerated, files synced and moved into place): %.3f s, %.2fx the floor\n",
-                t.recordCount(), packSecs, packSecs / floor);
+    std::printf(
+        "pack (%u records left, tag regenerated, files synced and moved into place): %.3f s, %.2fx "
+        "the floor\n",
+        t.recordCount(), packSecs, packSecs / floor);
     t.close();
     std::filesystem::remove_all(dir);
     return 0;

@@ -12,7 +12,8 @@ namespace dbefuzz {
 
 inline std::string inputPath(const char* name) {
     static const std::string dir = [] {
-        const auto d = std::filesystem::temp_directory_path() / ("dbe-fuzz-" + std::to_string(::getpid()));
+        const auto d =
+            std::filesystem::temp_directory_path() / ("dbe-fuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
         return d.string();
     }();

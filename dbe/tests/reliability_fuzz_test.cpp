@@ -23,9 +23,15 @@ std::vector<uint8_t> mutate(std::vector<uint8_t> b, std::mt19937& rng) {
         const size_t span = rng() % 4 ? std::min<size_t>(b.size(), 2048) : b.size();
         const size_t at = rng() % span;
         switch (rng() % 4) {
-            case 0: b[at] = static_cast<uint8_t>(rng()); break;
-            case 1: b[at] ^= static_cast<uint8_t>(1u << (rng() % 8)); break;
-            case 2: b[at] = special[rng() % sizeof special]; break;
+            case 0:
+                b[at] = static_cast<uint8_t>(rng());
+                break;
+            case 1:
+                b[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
+                break;
+            case 2:
+                b[at] = special[rng() % sizeof special];
+                break;
             default:
                 if (rng() % 4 == 0) b.resize(at + 1);  // cut short
                 break;
@@ -38,7 +44,8 @@ std::vector<uint8_t> mutate(std::vector<uint8_t> b, std::mt19937& rng) {
 
 TEST(ReliabilityFuzz, MutatedTablesAndIndexesReadToAnEnd) {
     std::vector<fs::path> tables;
-    for (const auto& e : fs::recursive_directory_iterator(std::string(DK_FIXTURES_DIR) + "/mdx-samples")) {
+    for (const auto& e :
+         fs::recursive_directory_iterator(std::string(DK_FIXTURES_DIR) + "/mdx-samples")) {
         std::string ext = e.path().extension().string();
         for (auto& ch : ext) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         if (ext == ".DBF") tables.push_back(e.path());
@@ -55,7 +62,8 @@ TEST(ReliabilityFuzz, MutatedTablesAndIndexesReadToAnEnd) {
         dbetest::ScratchDir dir;
         const std::string dbfPath = dir.file("T.dbf"), mdxPath = dir.file("T.mdx");
         auto dbf = dbetest::readBytes(src.string());
-        std::vector<uint8_t> index = hasIndex ? dbetest::readBytes(mdx.string()) : std::vector<uint8_t>{};
+        std::vector<uint8_t> index =
+            hasIndex ? dbetest::readBytes(mdx.string()) : std::vector<uint8_t>{};
         const unsigned what = rng() % 3;  // table, index or both mutated
         if (what != 1 || !hasIndex) dbf = mutate(dbf, rng);
         if (what != 0 && hasIndex) index = mutate(index, rng);
@@ -69,8 +77,9 @@ TEST(ReliabilityFuzz, MutatedTablesAndIndexesReadToAnEnd) {
 }
 
 TEST(ReliabilityFuzz, MutatedSqlParsesOrIsRefused) {
-    const std::string seeds[] = {"UpDate Spis_D32 Set Incl=\"\xE7\"", "SELECT Count(*) Qt From Spis_D32 Where Incl <> \"\"",
-                                 "update SvB_32 set INCL = \"a\"\"b\"", "select count ( * ) from X where Y<>\"\""};
+    const std::string seeds[] = {
+        "UpDate Spis_D32 Set Incl=\"\xE7\"", "SELECT Count(*) Qt From Spis_D32 Where Incl <> \"\"",
+        "update SvB_32 set INCL = \"a\"\"b\"", "select count ( * ) from X where Y<>\"\""};
     static const char pieces[] = "\"*()<>=, \t\nSELECTUPDATEFROMWHERECOUNTSET\xE7\x00";
     std::mt19937 rng(99);
     for (int i = 0; i < 5000; ++i) {
@@ -79,9 +88,15 @@ TEST(ReliabilityFuzz, MutatedSqlParsesOrIsRefused) {
             const size_t at = s.empty() ? 0 : rng() % (s.size() + 1);
             const char c = pieces[rng() % (sizeof pieces - 1)];
             switch (rng() % 3) {
-                case 0: s.insert(at, 1, c); break;
-                case 1: if (at < s.size()) s.erase(at, 1 + rng() % 4); break;
-                default: if (at < s.size()) s[at] = c; break;
+                case 0:
+                    s.insert(at, 1, c);
+                    break;
+                case 1:
+                    if (at < s.size()) s.erase(at, 1 + rng() % 4);
+                    break;
+                default:
+                    if (at < s.size()) s[at] = c;
+                    break;
             }
         }
         dbefuzz::exerciseSql(s);

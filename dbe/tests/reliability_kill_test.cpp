@@ -46,7 +46,7 @@ void reindex(const std::string& path) {
         t.setTableName(path);
         t.setExclusive(true);
         t.open();
-        for (int nom = firstNom;; ) {
+        for (int nom = firstNom;;) {
             const unsigned action = rng() % 100;
             if (action < 60) {
                 t.append();

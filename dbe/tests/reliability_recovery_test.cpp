@@ -34,13 +34,27 @@ TEST(ReliabilityRecovery, EveryInterruptedStateOpensAsTheOldOrTheNewTable) {
     };
     const Case cases[] = {
         {"marker written, nothing moved",
-         {{"T.dbf", "old.dbf"}, {"T.mdx", "old.mdx"}, {"T.dbf.tmp", "T.dbf"}, {"T.mdx.tmp", "T.mdx"}, {"T.dbf.swap", ""}},
+         {{"T.dbf", "old.dbf"},
+          {"T.mdx", "old.mdx"},
+          {"T.dbf.tmp", "T.dbf"},
+          {"T.mdx.tmp", "T.mdx"},
+          {"T.dbf.swap", ""}},
          true},
-        {"table moved, index not", {{"T.dbf", "T.dbf"}, {"T.mdx", "old.mdx"}, {"T.mdx.tmp", "T.mdx"}, {"T.dbf.swap", ""}}, true},
-        {"both moved, marker left", {{"T.dbf", "T.dbf"}, {"T.mdx", "T.mdx"}, {"T.dbf.swap", ""}}, true},
-        {"new files half written", {{"T.dbf", "old.dbf"}, {"T.mdx", "old.mdx"}, {"T.dbf.tmp", ""}, {"T.mdx.tmp", ""}}, false},
-        {"index rebuild interrupted", {{"T.dbf", "old.dbf"}, {"T.mdx", "old.mdx"}, {"T.mdx.tmp", ""}}, false},
-        {"writer killed, index stale", {{"T.dbf", "T.dbf"}, {"T.mdx", "old.mdx"}, {"T.dbf.wr-1-2-3", ""}}, true},
+        {"table moved, index not",
+         {{"T.dbf", "T.dbf"}, {"T.mdx", "old.mdx"}, {"T.mdx.tmp", "T.mdx"}, {"T.dbf.swap", ""}},
+         true},
+        {"both moved, marker left",
+         {{"T.dbf", "T.dbf"}, {"T.mdx", "T.mdx"}, {"T.dbf.swap", ""}},
+         true},
+        {"new files half written",
+         {{"T.dbf", "old.dbf"}, {"T.mdx", "old.mdx"}, {"T.dbf.tmp", ""}, {"T.mdx.tmp", ""}},
+         false},
+        {"index rebuild interrupted",
+         {{"T.dbf", "old.dbf"}, {"T.mdx", "old.mdx"}, {"T.mdx.tmp", ""}},
+         false},
+        {"writer killed, index stale",
+         {{"T.dbf", "T.dbf"}, {"T.mdx", "old.mdx"}, {"T.dbf.wr-1-2-3", ""}},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -53,7 +67,8 @@ TEST(ReliabilityRecovery, EveryInterruptedStateOpensAsTheOldOrTheNewTable) {
         }
         const auto rows = dbetest::visibleRows(dir.file("T.dbf"));
         EXPECT_EQ(rows, live);  // the same visible records either way
-        EXPECT_EQ(fs::file_size(dir.file("T.dbf")), fs::file_size(src.file(c.becomesNew ? "T.dbf" : "old.dbf")));
+        EXPECT_EQ(fs::file_size(dir.file("T.dbf")),
+                  fs::file_size(src.file(c.becomesNew ? "T.dbf" : "old.dbf")));
         EXPECT_EQ(dbetest::differences(dir.file("T.dbf")), "");
         EXPECT_EQ(dbetest::strayFiles(dir.path()), std::vector<std::string>{});
     }
