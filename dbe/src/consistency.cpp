@@ -65,7 +65,8 @@ std::vector<IndexDifference> compareIndex(const File& dbf, const DbfHeader& head
         }
         auto same = [&](const std::string& a, const std::string& b) {
             return keys::compareKeys(info.type, reinterpret_cast<const uint8_t*>(a.data()),
-                                     reinterpret_cast<const uint8_t*>(b.data()), info.keyLength) == 0;
+                                     reinterpret_cast<const uint8_t*>(b.data()),
+                                     info.keyLength) == 0;
         };
         std::vector<uint8_t> seen(size_t(count) + 1);
         std::map<std::string, int> uniqueSeen;  // unique tags: entries per key
@@ -85,13 +86,15 @@ std::vector<IndexDifference> compareIndex(const File& dbf, const DbfHeader& head
                 continue;
             }
             if (!same(k, want[r])) {
-                c.add(Kind::WrongKey, info.name, r, "key '" + hexOf(k) + "', the record gives '" + hexOf(want[r]) + "'");
+                c.add(Kind::WrongKey, info.name, r,
+                      "key '" + hexOf(k) + "', the record gives '" + hexOf(want[r]) + "'");
                 continue;
             }
             if (seen[r]) c.add(Kind::Duplicate, info.name, r, "record held twice");
             seen[r] = 1;
             if (info.unique && ++uniqueSeen[want[r]] == 2)
-                c.add(Kind::Duplicate, info.name, r, "key '" + hexOf(k) + "' held twice in a unique tag");
+                c.add(Kind::Duplicate, info.name, r,
+                      "key '" + hexOf(k) + "' held twice in a unique tag");
         }
         for (uint32_t r = 1; r <= count && !c.full(); ++r) {
             if (!belongs[r] || seen[r]) continue;
@@ -114,7 +117,8 @@ std::vector<IndexDifference> checkTableConsistency(const std::string& dbfPath, s
     const uint32_t count = room < h.recordCount ? static_cast<uint32_t>(room) : h.recordCount;
     const std::string mdxPath = productionIndexPath(dbfPath);
     if (mdxPath.empty())
-        return {{IndexDifference::Kind::IndexUnusable, "", 0, "the production index file is missing"}};
+        return {
+            {IndexDifference::Kind::IndexUnusable, "", 0, "the production index file is missing"}};
     std::unique_ptr<mdx::MdxFile> index;
     try {
         index = mdx::MdxFile::open(mdxPath, false);

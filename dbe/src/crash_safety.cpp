@@ -31,7 +31,8 @@ Found scan(const std::string& dbfPath) {
     Found f;
     const std::string folder = folderOf(dbfPath);
     const std::string name = fileNameOf(dbfPath);
-    const std::string indexTemp = cp1251::upper(fileNameOf(replaceExtension(name, ".mdx")) + ".tmp");
+    const std::string indexTemp =
+        cp1251::upper(fileNameOf(replaceExtension(name, ".mdx")) + ".tmp");
     const std::string markPrefix = name + kMarkInfix;
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return f;
@@ -93,8 +94,12 @@ bool repairRecords(File& file, DbfHeader& h) {
 
 }  // namespace
 
-std::string tempPath(const std::string& path) { return path + ".tmp"; }
-std::string swapMarkerPath(const std::string& dbfPath) { return dbfPath + kSwapSuffix; }
+std::string tempPath(const std::string& path) {
+    return path + ".tmp";
+}
+std::string swapMarkerPath(const std::string& dbfPath) {
+    return dbfPath + kSwapSuffix;
+}
 
 WriterMark::WriterMark(const std::string& dbfPath) : path_(dbfPath + kMarkInfix + markId()) {
     fileSystem().open(path_, OpenMode::Create);
@@ -121,7 +126,8 @@ Outcome recover(const std::string& dbfPath, File& file) {
             fs.rename(tempPath(dbfPath), dbfPath);
             out = Outcome::Reopen;
         }
-        if (!f.indexTemp.empty()) fs.rename(f.indexTemp, f.indexTemp.substr(0, f.indexTemp.size() - 4));
+        if (!f.indexTemp.empty())
+            fs.rename(f.indexTemp, f.indexTemp.substr(0, f.indexTemp.size() - 4));
         fs.syncDir(folder);
         fs.remove(swapMarkerPath(dbfPath));
         fs.syncDir(folder);

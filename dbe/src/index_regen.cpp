@@ -39,7 +39,8 @@ IndexDefinition readIndexDefinition(const std::string& mdxPath) {
             corrupt(mdxPath, "tag " + std::to_string(i + 1) + ": header outside the file");
         file->read(off, block.data(), blockBytes);
         const TagRecord t = parseTag(entry, block.data(), blockBytes, mdxPath);
-        def.tags.push_back({t.name, t.expression, t.forExpression, t.type, t.keyLength, t.unique, t.descending});
+        def.tags.push_back(
+            {t.name, t.expression, t.forExpression, t.type, t.keyLength, t.unique, t.descending});
     }
     return def;
 }
@@ -59,8 +60,8 @@ TagKeys::TagKeys(const std::vector<mdx::TagInfo>& tags, const std::vector<DbfFie
                                                  e.context()[0], e.context()[1]});
         }
         if (k.key.type() != t.type)
-            throw Error(code::InvalidIndexExpr,
-                        {"Tag: " + t.name, "Expression: " + t.expression, "the key type differs from the index"});
+            throw Error(code::InvalidIndexExpr, {"Tag: " + t.name, "Expression: " + t.expression,
+                                                 "the key type differs from the index"});
         k.keyLength = t.keyLength;
         tags_.push_back(std::move(k));
     }
@@ -76,7 +77,8 @@ void TagKeys::key(size_t i, const uint8_t* record, std::string& out) const {
     if (out.size() != tags_[i].keyLength) out.resize(tags_[i].keyLength, ' ');
 }
 
-void TagKeys::collect(const uint8_t* record, uint32_t recno, std::vector<std::vector<mdx::Entry>>& out) const {
+void TagKeys::collect(const uint8_t* record, uint32_t recno,
+                      std::vector<std::vector<mdx::Entry>>& out) const {
     for (size_t i = 0; i < tags_.size(); ++i) {
         if (!qualifies(i, record)) continue;
         key(i, record, scratch_);
@@ -108,7 +110,8 @@ void regenerateProductionIndex(const std::string& dbfPath, const File& dbf, cons
         keys.collect(rec, r, entries);
     }
     std::vector<mdx::TagBuild> builds;
-    for (size_t i = 0; i < def.tags.size(); ++i) builds.push_back({def.tags[i], std::move(entries[i])});
+    for (size_t i = 0; i < def.tags.size(); ++i)
+        builds.push_back({def.tags[i], std::move(entries[i])});
     FileSystem& fs = fileSystem();
     const std::string tmp = mdxPath + ".tmp";
     try {

@@ -42,7 +42,8 @@ class TagKeys {
     // The key of the record in tag i, exactly the tag's key length.
     void key(size_t i, const uint8_t* record, std::string& out) const;
     // Adds the entries of one record (as record recno) to out[i] of every tag it belongs in.
-    void collect(const uint8_t* record, uint32_t recno, std::vector<std::vector<mdx::Entry>>& out) const;
+    void collect(const uint8_t* record, uint32_t recno,
+                 std::vector<std::vector<mdx::Entry>>& out) const;
 
   private:
     struct Tag {

@@ -16,7 +16,8 @@ namespace {
 // changed.
 class RenamedFile final : public File {
   public:
-    RenamedFile(std::unique_ptr<File> inner, std::string path) : inner_(std::move(inner)), path_(std::move(path)) {}
+    RenamedFile(std::unique_ptr<File> inner, std::string path)
+        : inner_(std::move(inner)), path_(std::move(path)) {}
     const std::string& path() const override { return path_; }
     uint64_t size() const override { return inner_->size(); }
     void read(uint64_t off, void* buf, size_t n) const override { inner_->read(off, buf, n); }
@@ -38,8 +39,10 @@ constexpr size_t kChunk = 256 * 1024;
 void packTable(SharedTable& table) {
     const std::string path = table.path();
     if (!table.heldExclusive() || table.users() != 1)
-        throw Error(code::NeedExclusiveAccess, {"Table: " + path, "the table is not open for exclusive use"});
-    if (!table.writable()) throw Error(code::ReadOnlyTable, {"Table: " + path, "the file is read-only"});
+        throw Error(code::NeedExclusiveAccess,
+                    {"Table: " + path, "the table is not open for exclusive use"});
+    if (!table.writable())
+        throw Error(code::ReadOnlyTable, {"Table: " + path, "the file is read-only"});
     if (table.broken())
         throw Error(code::WriteError, {"Table: " + path, "an earlier write to the table failed"});
     table.checkReplaceable();
@@ -101,7 +104,8 @@ void packTable(SharedTable& table) {
         std::vector<recovery::Move> moves{{tmp, path}};
         if (keys) {
             std::vector<mdx::TagBuild> builds;
-            for (size_t i = 0; i < def.tags.size(); ++i) builds.push_back({def.tags[i], std::move(entries[i])});
+            for (size_t i = 0; i < def.tags.size(); ++i)
+                builds.push_back({def.tags[i], std::move(entries[i])});
             auto index = mdx::MdxFile::build(tmpMdx, def.tableName, std::move(builds));
             index->flush();
             index.reset();

@@ -30,7 +30,8 @@ TEST(Pack, DropsDeletedRecordsAndRegeneratesEveryTag) {
     const Case cases[] = {{40, 3, true, false}, {40, 1, true, false}, {25, 0, true, true},
                           {0, 0, true, false},  {30, 2, false, true}, {1000, 4, true, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.records << " records, every " << c.deleteEvery << " deleted");
+        SCOPED_TRACE(testing::Message()
+                     << c.records << " records, every " << c.deleteEvery << " deleted");
         dbetest::ScratchDir dir;
         const std::string path = dir.file("K5ULI.dbf");
         dbetest::makeIndexedTable(path, c.records, c.deleteEvery, c.index);
@@ -43,7 +44,9 @@ TEST(Pack, DropsDeletedRecordsAndRegeneratesEveryTag) {
             t.setExclusive(true);
             t.open();
             int changed = 0;
-            t.addListener([&](Table&, TableEvent e, const Field*) { changed += e == TableEvent::DataSetChanged; });
+            t.addListener([&](Table&, TableEvent e, const Field*) {
+                changed += e == TableEvent::DataSetChanged;
+            });
             EXPECT_EQ(t.pack(), 0);
             EXPECT_EQ(changed, 1);
             EXPECT_EQ(t.recordCount(), want.size());
@@ -96,9 +99,20 @@ TEST(Pack, RefusalsGiveTheirCodeAndErrorInformation) {
     Table missing;
     missing.setTableName(dir.file("NOTHERE.dbf"));
     const Case cases[] = {
-        {"open shared", [&] { shared.open(); return shared.pack(); }, code::NeedExclusiveAccess},
-        {"closed, another object has it open", [&] { return other.pack(); }, code::NeedExclusiveAccess},
-        {"closed, the file is missing", [&] { shared.close(); return missing.pack(); }, code::NoSuchTable},
+        {"open shared",
+         [&] {
+             shared.open();
+             return shared.pack();
+         },
+         code::NeedExclusiveAccess},
+        {"closed, another object has it open", [&] { return other.pack(); },
+         code::NeedExclusiveAccess},
+        {"closed, the file is missing",
+         [&] {
+             shared.close();
+             return missing.pack();
+         },
+         code::NoSuchTable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -27,7 +27,8 @@ struct Progress {
 bool agrees(const std::vector<Row>& rows, const Progress& p) {
     if (rows.size() != p.done.size() && rows.size() != p.maybe.size()) return false;
     for (size_t i = 0; i < rows.size(); ++i)
-        if (i < p.done.size() && i < p.maybe.size() && p.done[i] == p.maybe[i] && rows[i] != p.done[i])
+        if (i < p.done.size() && i < p.maybe.size() && p.done[i] == p.maybe[i] &&
+            rows[i] != p.done[i])
             return false;
     return true;
 }
@@ -115,8 +116,9 @@ TEST(ReliabilityFaults, EveryWriteCallOfEveryOperationMayFail) {
         ASSERT_GT(total, 0);
         for (long n = 1; n <= total; ++n)
             for (Fault fault : {Fault::Fail, Fault::ShortWrite}) {
-                SCOPED_TRACE(::testing::Message() << "write call " << n << " of " << total
-                                                << (fault == Fault::Fail ? ", failing" : ", short"));
+                SCOPED_TRACE(::testing::Message()
+                             << "write call " << n << " of " << total
+                             << (fault == Fault::Fail ? ", failing" : ", short"));
                 dbetest::ScratchDir dir;
                 const std::string path = dir.file("TBL.dbf");
                 dbetest::makeIndexedTable(path, 12, 3);

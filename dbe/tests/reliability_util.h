@@ -3,9 +3,8 @@
 // condition), readers of its visible records, and the consistency check as a test assertion.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
@@ -27,11 +26,14 @@ struct Row {
     bool operator==(const Row&) const = default;
 };
 
-inline std::string rowName(int nom) { return "Name " + std::to_string(nom * 7 % 1000); }
+inline std::string rowName(int nom) {
+    return "Name " + std::to_string(nom * 7 % 1000);
+}
 
 // Creates path with records NOM = 1..n, deletes every deleteEvery-th (0: none); with an index,
 // builds its tags from the records and sets byte 28.
-inline void makeIndexedTable(const std::string& path, int n, int deleteEvery, bool withIndex = true) {
+inline void makeIndexedTable(const std::string& path, int n, int deleteEvery,
+                             bool withIndex = true) {
     using namespace dbe;
     {
         Table t;
@@ -60,13 +62,16 @@ inline void makeIndexedTable(const std::string& path, int n, int deleteEvery, bo
     }
     if (!withIndex) return;
     const std::vector<std::pair<std::string, std::pair<std::string, std::string>>> tags = {
-        {"NAMEU", {"UPPER(NAME)", ""}}, {"NOM", {"NOM", ""}}, {"LIVE", {"STR(NOM,11)+NAME", ".NOT. DELETED()"}}};
+        {"NAMEU", {"UPPER(NAME)", ""}},
+        {"NOM", {"NOM", ""}},
+        {"LIVE", {"STR(NOM,11)+NAME", ".NOT. DELETED()"}}};
     const std::vector<expr::FieldInfo> fields = {{"NOM", 'N', 1, 11, 0}, {"NAME", 'C', 12, 20, 0}};
     const std::string mdxPath = replaceExtension(path, ".mdx");
     auto index = mdx::MdxFile::create(mdxPath, fileNameOf(replaceExtension(path, "")));
     for (const auto& [name, e] : tags) {
         const auto k = expr::KeyExpr::compile(e.first, fields);
-        index->addTag({name, e.first, e.second, k.type(), uint16_t(k.keyLength()), false, false}, {});
+        index->addTag({name, e.first, e.second, k.type(), uint16_t(k.keyLength()), false, false},
+                      {});
     }
     index.reset();
     ASSERT_TRUE(writeMdxFlag(path, 1));
