@@ -193,6 +193,11 @@ void SharedTable::replaceFile(std::unique_ptr<File> file) {
     dated_ = true;
     broken_ = false;
     ++changes_;
+    // The index file was replaced beside the table: keep up the new one, not the unlinked one.
+    if (index_) {
+        const std::string mdx = ProductionIndex::findFile(path_);
+        setIndex(mdx.empty() ? nullptr : ProductionIndex::open(mdx, header_.fields, writable_));
+    }
     for (auto* o : observers_) o->tableReplaced(*this);
 }
 

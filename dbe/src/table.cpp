@@ -683,6 +683,8 @@ uint16_t Table::pack() {
             throw;
         }
         session_ = ++gSessions;
+        // The order walked the old index; the pack gave the table a new one.
+        order_ = makeOrder(indexName_, tagOrder_);
         CursorPos p;
         if (order_->first(p)) {
             recno_ = p.recno;

@@ -42,6 +42,7 @@ TEST(Pack, DropsDeletedRecordsAndRegeneratesEveryTag) {
             EXPECT_EQ(t.pack(), 0);
         } else {
             t.setExclusive(true);
+            if (c.index) t.setIndexName("NOM");  // the pack must carry the order over too
             t.open();
             int changed = 0;
             t.addListener([&](Table&, TableEvent e, const Field*) {
@@ -54,6 +55,9 @@ TEST(Pack, DropsDeletedRecordsAndRegeneratesEveryTag) {
             if (!want.empty()) {
                 EXPECT_EQ(t.field("NOM").asInteger(), want[0].nom);
             }
+            size_t walked = 0;
+            for (t.first(); !t.eof() && !t.isEmpty(); t.next()) ++walked;
+            EXPECT_EQ(walked, want.size());
             // Still writable on the new file, and the header flag kept.
             EXPECT_EQ(t.productionIndexFlag(), c.index ? 1 : 0);
             t.append();
@@ -71,13 +75,12 @@ TEST(Pack, DropsDeletedRecordsAndRegeneratesEveryTag) {
         EXPECT_EQ(bytes.back(), 0x1A);
         EXPECT_EQ(dbetest::strayFiles(dir.path()), std::vector<std::string>{});
         if (c.index) {
-            if (c.closed) {
-                EXPECT_EQ(dbetest::differences(path), "");
-            }
+            // The writes after a pack keep up the new index.
+            EXPECT_EQ(dbetest::differences(path), "");
             auto index = mdx::MdxFile::open(dir.file("K5ULI.mdx"), false);
             ASSERT_EQ(index->tagCount(), 3u);
             const size_t rows = want.size() + extra;
-            EXPECT_EQ(index->entries(1).size(), c.closed ? rows : want.size());
+            EXPECT_EQ(index->entries(1).size(), rows);
         }
     }
 }
