@@ -8,25 +8,14 @@
 #include "index_list.h"
 
 namespace dk {
-namespace {
 
-[[noreturn]] void noIndexWriting(const dbe::Table& table, const std::string& tag) {
-    throw dbe::Error(dbe::code::NotSupported,
-                     {"Table: " + TableFilePath(table), "Index: " + tag,
-                      "this engine version writes no index tags"});
+void AddExpressionIndex(dbe::Table& table, const std::string& tag, const std::string& expression) {
+    table.addIndex(tag, expression);
 }
 
-}  // namespace
+void DeleteIndexTag(dbe::Table& table, const std::string& tag) { table.deleteIndex(tag); }
 
-// The engine's table objects do not yet carry production indexes; these two are where its
-// add-index and delete-index operations are called once it has them.
-void AddExpressionIndex(dbe::Table& table, const std::string& tag, const std::string&) {
-    noIndexWriting(table, tag);
-}
-
-void DeleteIndexTag(dbe::Table& table, const std::string& tag) { noIndexWriting(table, tag); }
-
-bool EngineWritesIndexTags() { return false; }
+bool EngineWritesIndexTags() { return true; }
 
 void DropIndexes(dbe::Table& table, const IndexList& list, const ProcessMessages& process) {
     const IndexDef entry = list.EntryOf(table.tableName());
@@ -41,6 +30,7 @@ void DropIndexes(dbe::Table& table, const IndexList& list, const ProcessMessages
 
 void CreateIndexes(dbe::Table& table, const IndexList& list, const ProcessMessages& process) {
     const IndexDef entry = list.EntryOf(table.tableName());
+    table.clearIndexDefs();
     for (const TagDef& tag : entry.tags) {
         if (process) process();
         AddExpressionIndex(table, tag.name, tag.expression);

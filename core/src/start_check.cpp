@@ -121,6 +121,7 @@ void StartChecker::CreateTableIndexes(const std::string& alias, const std::strin
     tbProgOpen_.close();
     tbProgOpen_.setDatabaseName(alias);
     tbProgOpen_.setTableName(file);
+    tbProgOpen_.clearIndexDefs();
     for (int k = 0; k < count; ++k) {
         const std::string& line = list.line(firstLine + k);
         AddExpressionIndex(tbProgOpen_, TagLineName(line).substr(0, 15), TagLineExpression(line).substr(0, 60));
