@@ -143,7 +143,7 @@ void ProductionIndex::recordChanging(SharedTable&, uint32_t recno, const uint8_t
         const Tag& t = tags_[i];
         requireUsable(i);
         const bool wasIn = before && t.condition.evaluate(before);
-        const bool isIn = t.condition.evaluate(after);
+        const bool isIn = after && t.condition.evaluate(after);  // none: record taken out
         if (wasIn) t.key.evaluate(before, oldKeys_[i]);
         if (isIn) t.key.evaluate(after, newKeys_[i]);
         if (wasIn && isIn && oldKeys_[i] == newKeys_[i]) continue;

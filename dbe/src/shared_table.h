@@ -41,7 +41,8 @@ class ProductionIndex;
 class RecordObserver {
   public:
     virtual ~RecordObserver() = default;
-    // before == nullptr for an append (recno is then the new record's number).
+    // before == nullptr for an append (recno is then the new record's number); after ==
+    // nullptr when the last record is taken out of the file (a rolled-back append).
     virtual void recordChanging(SharedTable& table, uint32_t recno, const uint8_t* before,
                                 const uint8_t* after) = 0;
     virtual void tableEmptying(SharedTable& table) = 0;

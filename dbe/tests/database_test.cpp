@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -66,6 +67,8 @@ class Transactions : public ::testing::Test {
             t.field("NAME").setAsString(s);
             t.post();
         }
+        t.close();
+        t.addIndex("NAMES", "NAME");
     }
 
     static void openOn(Table& t, const std::string& db, const std::string& name) {
@@ -91,7 +94,19 @@ class Transactions : public ::testing::Test {
         Table t;
         openOn(t, "DK_B", name);
         std::string s;
-        for (t.first(); !t.isEmpty() && !t.eof(); t.next()) s += t.field("NAME").asString() + " ";
+        std::vector<std::string> natural, tagged;
+        for (t.first(); !t.isEmpty() && !t.eof(); t.next()) {
+            natural.push_back(t.field("NAME").asString());
+            s += natural.back() + " ";
+        }
+        // The tag holds exactly the visible records, in key order.
+        Table byName;
+        byName.setIndexName("NAMES");
+        openOn(byName, "DK_B", name);
+        for (byName.first(); !byName.isEmpty() && !byName.eof(); byName.next())
+            tagged.push_back(byName.field("NAME").asString());
+        std::sort(natural.begin(), natural.end());
+        EXPECT_EQ(tagged, natural) << name;
         return s + "/ " + std::to_string(readBytes(dir.file(name + ".dbf"))[4]);
     }
 
@@ -173,6 +188,7 @@ TEST_F(Transactions, CommitKeepsAndRollbackUndoesOnlyTheParticipatingWrites) {
                 EXPECT_EQ(names("LINES"), c.rolledBack);
             } else {
                 EXPECT_EQ(contentOf(dir.file("LINES.dbf")), before);
+                EXPECT_EQ(names("LINES"), "a b c / 3");
             }
         }
     }

@@ -56,6 +56,8 @@ class QueryTest : public ::testing::Test {
             t.next();
             t.next();
             t.deleteRecord();
+            t.close();
+            t.addIndex("INCLX", "INCL+FIO");
         }
     }
     void TearDown() override { config::reset(); }
@@ -108,6 +110,17 @@ TEST_F(QueryTest, StatementsOfThePrograms) {
         t.setTableName(s.table);
         t.open();
         EXPECT_EQ(t.field("INCL").asString(), s.stored);
+        // The tag on the updated field follows: every visible record under its new key.
+        Table byIncl;
+        byIncl.setDatabaseName("DK_S");
+        byIncl.setTableName(s.table);
+        byIncl.setIndexName("INCLX");
+        byIncl.open();
+        std::string keys;
+        for (byIncl.first(); !byIncl.eof(); byIncl.next())
+            keys += byIncl.field("INCL").asString() + byIncl.field("FIO").asString() + ";";
+        EXPECT_EQ(keys,
+                  s.stored + w("Иванов0;") + s.stored + w("Иванов1;") + s.stored + w("Иванов3;"));
         if (cp1251::upper(s.table) == "SPIS_D32") {
             cursor.refresh();
             EXPECT_EQ(cursor.field("INCL").asString(), s.stored);
