@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 
+#include <unistd.h>
+
 #include "dbe/error.h"
 
 namespace dbe {
@@ -15,6 +17,34 @@ std::mutex gRegistryMutex;
 std::map<std::string, std::weak_ptr<SharedTable>>& registry() {
     static std::map<std::string, std::weak_ptr<SharedTable>> r;
     return r;
+}
+
+// Opens the table file and takes its lock, read-write when the file allows it (a Table opened
+// read-only never writes either way).
+std::unique_ptr<File> openLocked(const std::string& path, bool exclusive, bool& writable) {
+    std::unique_ptr<File> file;
+    writable = true;
+    try {
+        file = fileSystem().open(path, OpenMode::ReadWrite);
+    } catch (const Error& e) {
+        if (e.code() != code::FileNoAccess) throw;
+        file = fileSystem().open(path, OpenMode::ReadOnly);
+        writable = false;
+    }
+    bool locked = file->tryLock(exclusive ? LockMode::Exclusive : LockMode::Shared);
+    // A process repairing the table after a crash holds it exclusively for a moment.
+    for (int i = 0; !locked && !exclusive && i < 40 && recovery::pending(path); ++i) {
+        ::usleep(5000);
+        locked = file->tryLock(LockMode::Shared);
+    }
+    if (!locked) {
+        if (exclusive)
+            throw Error(code::NeedExclusiveAccess,
+                        {"Table: " + path, "the table is in use by another program"});
+        throw Error(code::TableLocked,
+                    {"Table: " + path, "the table is open for exclusive use by another program"});
+    }
+    return file;
 }
 
 }  // namespace
@@ -50,22 +80,30 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
             return sp;
         }
     }
-    // Read-write when the file allows it; a Table opened read-only never writes either way.
     std::unique_ptr<File> file;
     bool writable = true;
-    try {
-        file = fileSystem().open(path, OpenMode::ReadWrite);
-    } catch (const Error& e) {
-        if (e.code() != code::FileNoAccess) throw;
-        file = fileSystem().open(path, OpenMode::ReadOnly);
-        writable = false;
-    }
-    if (!file->tryLock(exclusive ? LockMode::Exclusive : LockMode::Shared)) {
-        if (exclusive)
-            throw Error(code::NeedExclusiveAccess,
-                        {"Table: " + path, "the table is in use by another program"});
-        throw Error(code::TableLocked,
-                    {"Table: " + path, "the table is open for exclusive use by another program"});
+    for (int round = 0;; ++round) {
+        file = openLocked(path, exclusive, writable);
+        // Leftovers of an interrupted writer or pack: only a process alone with the table
+        // repairs it (for a shared open, converting the lock for the time of the repair).
+        if (!writable || !recovery::pending(path)) break;
+        if (!exclusive && !file->tryLock(LockMode::Exclusive)) {
+            if (!file->tryLock(LockMode::Shared))
+                throw Error(code::TableLocked,
+                            {"Table: " + path, "the table is open for exclusive use by another program"});
+            break;
+        }
+        auto outcome = recovery::Outcome::Nothing;
+        try {
+            outcome = recovery::recover(path, *file);
+        } catch (const Error&) {
+            // What could not be repaired stays for the next open; the table opens as it is.
+        }
+        if (outcome == recovery::Outcome::Reopen && round < 3) continue;
+        if (!exclusive && !file->tryLock(LockMode::Shared))
+            throw Error(code::TableLocked,
+                        {"Table: " + path, "the table is open for exclusive use by another program"});
+        break;
     }
     DbfHeader header = readDbfHeader(*file, path);
     std::shared_ptr<SharedTable> sp(
@@ -83,7 +121,34 @@ SharedTable::SharedTable(std::string path, std::unique_ptr<File> file, bool writ
       writable_(writable),
       header_(std::move(header)) {}
 
-SharedTable::~SharedTable() = default;
+SharedTable::~SharedTable() {
+    // The file is closed (cut to its size) before the writer mark goes.
+    file_.reset();
+    if (broken_ && mark_) mark_->keep();
+}
+
+void SharedTable::beginChange() {
+    if (!mark_) mark_ = std::make_unique<recovery::WriterMark>(path_);
+}
+
+void SharedTable::markBroken() {
+    broken_ = true;
+}
+
+void SharedTable::checkReplaceable() {
+    for (auto* o : observers_) o->tableReplacing(*this);
+}
+
+void SharedTable::replaceFile(std::unique_ptr<File> file) {
+    DbfHeader header = readDbfHeader(*file, path_);
+    file_ = std::move(file);
+    header_ = std::move(header);
+    present_ = 0;
+    dated_ = true;
+    broken_ = false;
+    ++changes_;
+    for (auto* o : observers_) o->tableReplaced(*this);
+}
 
 void SharedTable::release(bool exclusive) {
     std::lock_guard lock(gRegistryMutex);
@@ -145,6 +210,7 @@ void SharedTable::touchHeader() {
 
 void SharedTable::writeRecord(uint32_t recno, const uint8_t* bytes) {
     checkWritable();
+    beginChange();
     if (recno == 0 || recno > recordCount())
         throw Error(code::RecordNotFound, {"Table: " + path_, "record " + std::to_string(recno)});
     if (!observers_.empty()) {
@@ -164,6 +230,7 @@ void SharedTable::writeRecord(uint32_t recno, const uint8_t* bytes) {
 
 uint32_t SharedTable::appendRecord(const uint8_t* bytes) {
     checkWritable();
+    beginChange();
     const uint32_t count = recordCount();
     if (count == UINT32_MAX) throw Error(code::DbLimit, {"Table: " + path_, "record count limit"});
     const uint32_t recno = count + 1;
@@ -198,6 +265,7 @@ void SharedTable::setDeleted(uint32_t recno, bool deleted) {
 
 bool SharedTable::removeLastRecord(uint32_t recno) {
     checkWritable();
+    beginChange();
     const uint32_t count = recordCount();
     if (recno == 0 || recno != count) return false;
     std::vector<uint8_t> before(header_.recordLen);
@@ -212,12 +280,6 @@ bool SharedTable::removeLastRecord(uint32_t recno) {
         const uint8_t eof = kDbfEof;
         file_->write(end, &eof, 1);
         present_ = recno - 1;
-        // Another program may have the file mapped: cutting it under its feet could fault
-        // its reads, so the bytes after the end mark stay until the next append covers them.
-        if (upgradeLock()) {
-            file_->truncate(end + 1);
-            downgradeLock();
-        }
         touchHeader();
     } catch (...) {
         broken_ = true;
@@ -227,8 +289,22 @@ bool SharedTable::removeLastRecord(uint32_t recno) {
     return true;
 }
 
+void SharedTable::trimEnd() {
+    checkWritable();
+    const uint64_t end = recordOffset(recordCount() + 1) + 1;
+    if (file_->size() <= end || !upgradeLock()) return;
+    try {
+        file_->truncate(end);
+    } catch (...) {
+        downgradeLock();
+        throw;
+    }
+    downgradeLock();
+}
+
 void SharedTable::empty() {
     checkWritable();
+    beginChange();
     for (auto* o : observers_) o->tableEmptying(*this);
     try {
         present_ = 0;

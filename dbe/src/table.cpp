@@ -10,6 +10,7 @@
 #include "dbe/error.h"
 #include "dbe/file.h"
 #include "dbf_header.h"
+#include "pack.h"
 #include "record_order.h"
 #include "shared_table.h"
 
@@ -472,6 +473,16 @@ void Table::freeBookmark(Bookmark& b) {
     b = Bookmark();
 }
 
+Bookmark Table::adoptBookmark(const Table& source, const Bookmark& b) const {
+    Bookmark out;
+    if (!active() || !source.active() || !b.valid() || b.session_ != source.session_ ||
+        shared_ != source.shared_ || cp1251::upperLatin(indexName_) != cp1251::upperLatin(source.indexName_))
+        return out;
+    out = b;
+    out.session_ = session_;
+    return out;
+}
+
 // Puts the cursor near a record that is no longer visible: the next one, else the previous
 // one, else nothing.
 void Table::positionAfterLoss(uint32_t recno) {
@@ -651,6 +662,52 @@ void Table::emptyTable() {
     setNoRecord();
     fire(TableEvent::DataSetChanged);
     fire(TableEvent::RecordMoved);
+}
+
+uint16_t Table::pack() {
+    try {
+        if (!active()) {
+            auto shared = SharedTable::acquire(resolvePath(true), true);
+            try {
+                packTable(*shared);
+            } catch (...) {
+                shared->release(true);
+                throw;
+            }
+            shared->release(true);
+            return code::Ok;
+        }
+        checkBrowseMode();
+        if (!exclusive_ || !shared_->heldExclusive())
+            throw Error(code::NeedExclusiveAccess, {context(), "the table is not open for exclusive use"});
+        checkWritable();
+        try {
+            packTable(*shared_);
+        } catch (...) {
+            // After a half-finished replacement the records may have moved.
+            if (recno_ > shared_->recordCount()) setNoRecord();
+            throw;
+        }
+        session_ = ++gSessions;
+        CursorPos p;
+        if (order_->first(p)) {
+            recno_ = p.recno;
+            key_ = std::move(p.key);
+            eof_ = bof_ = false;
+            fetch();
+        } else {
+            setNoRecord();
+        }
+        fire(TableEvent::DataSetChanged);
+        fire(TableEvent::RecordMoved);
+        return code::Ok;
+    } catch (const Error& e) {
+        return e.code();
+    } catch (const std::bad_alloc&) {
+        return Error(code::OutOfMemory, {context(), "packing the table"}).code();
+    } catch (const std::exception& e) {
+        return Error(code::SysFileIo, {context(), e.what()}).code();
+    }
 }
 
 void Table::createTable(const std::vector<FieldDef>& defs) {

@@ -121,6 +121,10 @@ class Table {
     Bookmark bookmark() const;
     void gotoBookmark(const Bookmark& b);  // clears eof/bof; RecordNotFound if it is gone
     void freeBookmark(Bookmark& b);
+    // The same record as a bookmark of another open Table on this file in the same order (a
+    // grid reads rows through a cursor of its own and moves this one to the row chosen);
+    // an invalid bookmark when the two do not share file and order.
+    Bookmark adoptBookmark(const Table& source, const Bookmark& b) const;
     // Re-reads the current record (kept where it still exists).
     void refresh();
 
@@ -135,6 +139,14 @@ class Table {
     // Removes all records; file, structure and header flags stay. Works open or closed and
     // needs the table free of every other user (NeedExclusiveAccess otherwise).
     void emptyTable();
+    // Drops the deleted records and regenerates every tag of the production index, crash-safe
+    // (new files are written beside the old ones and moved into place). Works on a table open
+    // exclusively through this object (it then stands on the first record, bookmarks become
+    // invalid) or on a closed one (opened exclusively for the time of the pack). Returns 0, or
+    // the engine code of the failure, whose details lastErrorInfo() then holds:
+    // NeedExclusiveAccess for a table open shared or in use elsewhere, NoSuchTable for a missing
+    // file, ReadOnlyTable, InvalidIndexExpr, IndexCorrupt, WriteError, NoDiskSpace and so on.
+    uint16_t pack();
     // Creates the table's file from definitions, replacing a file of that name (and its
     // production index); the new table has no index and header byte 28 = 0. Table closed.
     void createTable(const std::vector<FieldDef>& defs);
