@@ -206,7 +206,7 @@ TEST_F(MigrWindow, RunRefusesToCloseWhileBusy) {
     migrtest::Installation inst;
     inst.makeCurrentTables();
     migrtest::buildEarlierVersion(inst, migr::kVersion20);
-    inst.touch("/BASE/spisok.mdx");
+    if (!inst.exists("/BASE/spisok.mdx")) inst.touch("/BASE/spisok.mdx");  // the list's index
     inst.touch("/SPRAV/k5uli.mdx");
     inst.touch("/dk_serv.exe");
     makeWindows();
