@@ -24,7 +24,7 @@ struct EdgeCase {
     bool throws = false;
     bool result = true;
     const char* target = "SPISOK32";
-    size_t targetRecords = 0;  // afterwards; the target held one record before
+    size_t targetRecords = 0;          // afterwards; the target held one record before
     bool mainFolderElsewhere = false;  // the existence check looks in an empty folder
 };
 
@@ -38,8 +38,8 @@ void addField129(Installation& inst) {
 }
 
 const EdgeCase kCases[] = {
-    {"EmptySourceEmptiesTarget",
-     [](Installation& i) { i.make("spisok23.dbf", spisok23Defs()); }, spisok23},
+    {"EmptySourceEmptiesTarget", [](Installation& i) { i.make("spisok23.dbf", spisok23Defs()); },
+     spisok23},
     {"MissingSourceDeclined", [](Installation&) {}, spisok23, migr::kAnswerNo, true, false, false,
      "SPISOK32", 1},
     {"MissingSourceAcceptedFailsBeforeEmptying", [](Installation&) {}, spisok23, migr::kAnswerYes,
@@ -71,7 +71,9 @@ const EdgeCase kCases[] = {
      "Doxod22", 1},
 };
 
-void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConversionEdge : public ::testing::TestWithParam<EdgeCase> {};
 
@@ -105,10 +107,9 @@ TEST_P(ConversionEdge, Behaves) {
     ASSERT_EQ(host.questions.size(), k.asked ? 1u : 0u);
     if (k.asked) {
         EXPECT_EQ(host.questions[0].line1, "Нет файла");
-        EXPECT_EQ(host.questions[0].line2, mainFolder + "/BASE/" +
-                                               (std::string(k.target) == "Doxod22"
-                                                    ? "doxod.dbf"
-                                                    : "spisok23.dbf"));
+        EXPECT_EQ(host.questions[0].line2,
+                  mainFolder + "/BASE/" +
+                      (std::string(k.target) == "Doxod22" ? "doxod.dbf" : "spisok23.dbf"));
         EXPECT_EQ(host.questions[0].question, "Продолжать модификацию");
     }
     if (k.asked && k.answer != migr::kAnswerYes) {

@@ -27,41 +27,54 @@ using Defs = std::vector<FieldDef>;
 // A record: field name and value as text (UTF-8; numbers with a point, logicals T/F).
 using Row = std::vector<std::pair<std::string, std::string>>;
 
-inline FieldDef C(const char* n, int w) { return {n, LogicalType::Char, w}; }
-inline FieldDef N(const char* n, int w) { return {n, LogicalType::Int32, w, 0}; }
-inline FieldDef S(const char* n, int w) { return {n, LogicalType::Int16, w, 0}; }
-inline FieldDef F(const char* n, int w, int d) { return {n, LogicalType::Float, w, d}; }
-inline FieldDef L(const char* n) { return {n, LogicalType::Log, 1}; }
-inline FieldDef D(const char* n) { return {n, LogicalType::Date, 8}; }
+inline FieldDef C(const char* n, int w) {
+    return {n, LogicalType::Char, w};
+}
+inline FieldDef N(const char* n, int w) {
+    return {n, LogicalType::Int32, w, 0};
+}
+inline FieldDef S(const char* n, int w) {
+    return {n, LogicalType::Int16, w, 0};
+}
+inline FieldDef F(const char* n, int w, int d) {
+    return {n, LogicalType::Float, w, d};
+}
+inline FieldDef L(const char* n) {
+    return {n, LogicalType::Log, 1};
+}
+inline FieldDef D(const char* n) {
+    return {n, LogicalType::Date, 8};
+}
 
 // The current layouts of the tables that the migration writes.
 inline Defs spisok32Defs() {
-    return {N("NOM", 11),      C("FAM", 25),   C("NAME", 15),     C("OTC", 15),
-            C("DKOD", 2),      C("DNOM", 21),  D("DATEROG"),      C("JOBSTATUS", 1),
-            C("STATUS", 1),    C("STRCODE", 3), C("ADRES", 120),  C("INNFL", 12),
-            C("GNI", 4),       C("DOLJN", 24), D("DATADOLJN"),    C("TABNMB", 12),
-            L("ISSPRAV"),      L("ISKART")};
+    return {N("NOM", 11),    C("FAM", 25),   C("NAME", 15),     C("OTC", 15),   C("DKOD", 2),
+            C("DNOM", 21),   D("DATEROG"),   C("JOBSTATUS", 1), C("STATUS", 1), C("STRCODE", 3),
+            C("ADRES", 120), C("INNFL", 12), C("GNI", 4),       C("DOLJN", 24), D("DATADOLJN"),
+            C("TABNMB", 12), L("ISSPRAV"),   L("ISKART")};
 }
 
 inline Defs svBase32Defs() {
-    Defs d = {C("ID", 9), C("IDDOK", 8), N("NOM", 11), C("FIO", 25), C("MES", 12),
-              C("JOBSTATUS", 1)};
+    Defs d = {C("ID", 9),   C("IDDOK", 8), N("NOM", 11),
+              C("FIO", 25), C("MES", 12),  C("JOBSTATUS", 1)};
     for (const char* n : {"SUMRASH", "VICHSUM"}) d.push_back(F(n, 9, 2));
-    for (const char* n : {"SGDSUM", "OBLAGSUM", "ISCHDOHSUM", "ISDOHSUMR"}) d.push_back(F(n, 10, 2));
-    for (const char* n : {"UDSUM", "UDSUMR", "KOEFSUM", "KOEFOBL", "ISCHKOESUM", "ISKOESUMR",
-                          "KOEFUD", "KOEFUDR"})
+    for (const char* n : {"SGDSUM", "OBLAGSUM", "ISCHDOHSUM", "ISDOHSUMR"})
+        d.push_back(F(n, 10, 2));
+    for (const char* n :
+         {"UDSUM", "UDSUMR", "KOEFSUM", "KOEFOBL", "ISCHKOESUM", "ISKOESUMR", "KOEFUD", "KOEFUDR"})
         d.push_back(F(n, 9, 2));
-    for (const char* n : {"TOTSUMMAT", "OBLSUMMAT", "ISCHSUMMAT", "ISSUMMATR"}) d.push_back(F(n, 10, 2));
-    for (const char* n : {"UDSUMMAT", "UDSUMMATR", "SUMNALINSP", "SUMNALGNIR", "SUMVOZVR",
-                          "SUMVOZVRR"})
+    for (const char* n : {"TOTSUMMAT", "OBLSUMMAT", "ISCHSUMMAT", "ISSUMMATR"})
+        d.push_back(F(n, 10, 2));
+    for (const char* n :
+         {"UDSUMMAT", "UDSUMMATR", "SUMNALINSP", "SUMNALGNIR", "SUMVOZVR", "SUMVOZVRR"})
         d.push_back(F(n, 9, 2));
     d.push_back(L("OSNNOTPAY"));
     d.push_back(C("ERROR", 20));
     d.push_back(D("DSVED"));
     d.push_back(D("DATAVID"));
     d.push_back(C("NOSIT", 8));
-    static const char* const kMonths[] = {"SOVDOH1", "SOVDOH2", "SOVDOH3", "SOVDOH4",
-                                          "SOVDOH5", "SOVDOH6", "SOVDOH7", "SOVDOH8",
+    static const char* const kMonths[] = {"SOVDOH1", "SOVDOH2",  "SOVDOH3",  "SOVDOH4",
+                                          "SOVDOH5", "SOVDOH6",  "SOVDOH7",  "SOVDOH8",
                                           "SOVDOH9", "SOVDOH10", "SOVDOH11", "SOVDOH12"};
     for (const char* n : kMonths) d.push_back(F(n, 9, 2));
     d.push_back(S("REESTRNMB", 6));
@@ -72,17 +85,21 @@ inline Defs svBase32Defs() {
 inline Defs doxod22Defs() {
     return {C("ID", 9), C("KOD", 4), F("SUM", 11, 0), C("KODSK", 2), F("SK", 11, 0)};
 }
-inline Defs vicet22Defs() { return {C("ID", 9), C("KOD", 2), F("SUM", 10, 2)}; }
-inline Defs nh22Defs() { return {C("ID", 9), C("NAME", 150)}; }
+inline Defs vicet22Defs() {
+    return {C("ID", 9), C("KOD", 2), F("SUM", 10, 2)};
+}
+inline Defs nh22Defs() {
+    return {C("ID", 9), C("NAME", 150)};
+}
 
 inline Defs upi32Defs() {
-    return {C("NAORG", 48),     S("TIPORG", 1),     C("INN", 12),        C("KPP", 9),
-            C("AORG", 120),     C("DOLJNOTP", 20),  C("FIOBUX", 18),     C("NAMEBUX", 15),
-            C("OTCBUX", 15),    C("TORG", 10),      S("KOLSTR", 2),      S("OTSTUP", 2),
-            S("BEGINNMB", 3),   S("NMBPOS", 3),     N("NOMOUT", 6),      C("GODSVED", 4),
-            C("COMMAND", 45),   C("REGISTR", 12),   L("ERROR"),          L("REPETE"),
-            C("COUNTRYREZ", 3), C("GNI", 4),        C("GNIADR", 100),    C("GNITEL", 10),
-            N("EXCFILE", 6),    S("EXCEL", 2),      C("AUTOADR", 100),   C("CALC", 12),
+    return {C("NAORG", 48),      S("TIPORG", 1),    C("INN", 12),        C("KPP", 9),
+            C("AORG", 120),      C("DOLJNOTP", 20), C("FIOBUX", 18),     C("NAMEBUX", 15),
+            C("OTCBUX", 15),     C("TORG", 10),     S("KOLSTR", 2),      S("OTSTUP", 2),
+            S("BEGINNMB", 3),    S("NMBPOS", 3),    N("NOMOUT", 6),      C("GODSVED", 4),
+            C("COMMAND", 45),    C("REGISTR", 12),  L("ERROR"),          L("REPETE"),
+            C("COUNTRYREZ", 3),  C("GNI", 4),       C("GNIADR", 100),    C("GNITEL", 10),
+            N("EXCFILE", 6),     S("EXCEL", 2),     C("AUTOADR", 100),   C("CALC", 12),
             C("EDIT4INSTR", 45), S("REESTRNMB", 3), C("FIOBOSS", 35),    C("FIOGLBUH", 35),
             C("DOLJNTEST1", 24), C("FIOTEST1", 35), C("DOLJNTEST2", 24), C("FIOTEST2", 35)};
 }
@@ -117,13 +134,15 @@ inline std::string cell(const dbe::Field& f) {
             std::snprintf(buf, sizeof buf, "%g", f.asFloat());
             return buf;
         }
-        case dbe::FieldType::Boolean: return f.isNull() ? "" : (f.asBoolean() ? "T" : "F");
-        default: return dbe::cp1251::toUtf8(f.asString());
+        case dbe::FieldType::Boolean:
+            return f.isNull() ? "" : (f.asBoolean() ? "T" : "F");
+        default:
+            return dbe::cp1251::toUtf8(f.asString());
     }
 }
 
 class Installation {
-public:
+  public:
     Installation() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "migr-test-XXXXXX").string();
         root_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
@@ -198,7 +217,7 @@ public:
         return std::filesystem::exists(std::filesystem::symlink_status(main_ + rel, ec));
     }
 
-private:
+  private:
     std::string root_, main_, config_;
 };
 
