@@ -97,17 +97,15 @@ void TdmGORN::declareTables() {
         tables_.emplace_back(s.object, &t);
         if (s.fields == Fields::Files) continue;
         const TableDef* def = FindTableDef(s.tableName);
-        for (const FieldDef& f : def->fields) {
-            if (s.fields == Fields::RegionFive) continue;
-            fields_[fieldKey(s.object, f.name)] = &t.addField(f.name, valueType(f.type));
-        }
+        std::vector<FieldDef> list = def->fields;
         if (s.fields == Fields::RegionFive) {
-            for (const char* name : {"NAME", "TIP", "KODREG", "YES2INS", "YES"}) {
-                const auto f = std::find_if(def->fields.begin(), def->fields.end(),
-                                            [&](const FieldDef& d) { return d.name == name; });
-                fields_[fieldKey(s.object, name)] = &t.addField(name, valueType(f->type));
-            }
+            list.clear();
+            for (const char* name : {"NAME", "TIP", "KODREG", "YES2INS", "YES"})
+                list.push_back(*std::find_if(def->fields.begin(), def->fields.end(),
+                                             [&](const FieldDef& d) { return d.name == name; }));
         }
+        for (const FieldDef& f : list)
+            fields_[fieldKey(s.object, f.name)] = &t.addField(f.name, valueType(f.type));
     }
 }
 

@@ -4,7 +4,6 @@
 
 #include "dbe/error.h"
 #include "dbe/table.h"
-#include "dk_proc_table.h"
 
 namespace dk {
 
@@ -49,7 +48,7 @@ void PackTable(dbe::Table& table, PackHost& host) {
         table.setExclusive(true);
         table.open();
         host.processMessages();
-        CheckPackResult(EnginePackTable(table), host);
+        CheckPackResult(table.pack(), host);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         try {
@@ -60,13 +59,6 @@ void PackTable(dbe::Table& table, PackHost& host) {
         std::rethrow_exception(failure);
     }
     restore();
-}
-
-// The engine's table objects do not pack yet; this is where its pack is called once they do.
-uint16_t EnginePackTable(dbe::Table& table) {
-    const dbe::Error e(dbe::code::NotSupported,
-                       {"Table: " + TableFilePath(table), "this engine version does not pack tables"});
-    return e.code();
 }
 
 }  // namespace dk

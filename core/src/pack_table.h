@@ -57,8 +57,4 @@ void CheckPackResult(uint16_t result, PackHost& host);
 // raised (a dbe::Error of the reopen, or the EPackError of the pack with its beep).
 void PackTable(dbe::Table& table, PackHost& host);
 
-// The engine's pack of an open, exclusive table with index regeneration: its result code,
-// the engine's last error describing a failure.
-uint16_t EnginePackTable(dbe::Table& table);
-
 }  // namespace dk

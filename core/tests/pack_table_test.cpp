@@ -5,12 +5,15 @@
 #include <functional>
 #include <typeinfo>
 
+#include <filesystem>
+
 #include "dbe/error.h"
 #include "installation.h"
 #include "pack_table.h"
 
 using namespace dk;
 using dktest::Installation;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -64,12 +67,30 @@ TEST(PackTable, CheckPackResultMessagesAndClasses) {
     EXPECT_EQ(host.beeps, 13);
 }
 
-TEST(PackTable, TheTableIsPutBackAsItWasAfterAFailure) {
+TEST(PackTable, TheTableIsPackedAndPutBackAsItWas) {
     Installation inst;
     inst.createTable("DK_S", "K1REG.DBF", {{"KODREG", dbe::LogicalType::Char, 2}});
+    {
+        dbe::Table t;
+        t.setDatabaseName("DK_S");
+        t.setTableName("K1REG");
+        t.open();
+        for (const char* code : {"01", "02", "03", "04"}) {
+            t.append();
+            t.field("KODREG").setAsString(code);
+            t.post();
+        }
+        t.first();
+        t.deleteRecord();
+        t.last();
+        t.deleteRecord();
+    }
+    const auto size = [&] { return fs::file_size(inst.path("DK_S", "K1REG.DBF")); };
+    const auto full = size();
     struct Case {
         bool open, exclusive;
     };
+    bool first = true;
     for (const Case c : {Case{false, false}, Case{true, false}, Case{true, true}, Case{false, true}}) {
         SCOPED_TRACE(std::to_string(c.open) + std::to_string(c.exclusive));
         dbe::Table t;
@@ -78,23 +99,47 @@ TEST(PackTable, TheTableIsPutBackAsItWasAfterAFailure) {
         t.setExclusive(c.exclusive);
         if (c.open) t.open();
         Host host;
-        try {
-            PackTable(t, host);
-            // With the engine's pack the table comes back packed.
-        } catch (const EPack_NotSupported& e) {
-            EXPECT_EQ(host.beeps, 1);
-            EXPECT_NE(std::string(e.what()).find("Table Pack Error: 12289.  "), std::string::npos);
-        }
+        PackTable(t, host);
         EXPECT_EQ(host.processed, 1);
+        EXPECT_EQ(host.beeps, 0);
         EXPECT_EQ(t.active(), c.open);
         EXPECT_EQ(t.exclusive(), c.exclusive);
-        // Shared again: another object can open the file.
+        if (first) {
+            EXPECT_LT(size(), full) << "the deleted records are gone";
+        }
+        first = false;
         if (!c.exclusive) {
+            // Shared again: another object can open the file.
             dbe::Table other;
             other.setDatabaseName("DK_S");
             other.setTableName("K1REG");
-            EXPECT_NO_THROW(other.open());
+            other.open();
+            EXPECT_EQ(other.recordCount(), 2u);
+            other.first();
+            EXPECT_EQ(other.field("KODREG").asString(), "02");
         }
+    }
+}
+
+TEST(PackTable, AFailedPackBeepsRaisesAndRestoresTheTable) {
+    Installation inst;
+    inst.createTable("DK_S", "K1REG.DBF", {{"KODREG", dbe::LogicalType::Char, 2}});
+    for (const bool open : {false, true}) {
+        dbe::Table t;
+        t.setDatabaseName("DK_S");
+        t.setTableName("K1REG");
+        t.setReadOnly(true);  // the engine refuses to pack it
+        if (open) t.open();
+        Host host;
+        const auto failure = packFailure([&] { PackTable(t, host); });
+        EXPECT_NE(failure.second.find("Table Pack Error: "), std::string::npos) << failure.second;
+        EXPECT_EQ(host.beeps, 1);
+        EXPECT_EQ(t.active(), open);
+        EXPECT_FALSE(t.exclusive());
+        dbe::Table other;
+        other.setDatabaseName("DK_S");
+        other.setTableName("K1REG");
+        EXPECT_NO_THROW(other.open()) << "the file is not held exclusively";
     }
 }
 
