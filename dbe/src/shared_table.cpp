@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "dbe/error.h"
+#include "production_index.h"
 
 namespace dbe {
 namespace {
@@ -63,7 +64,8 @@ bool SharedTable::isOpenInProcess(const std::string& path) {
     return sp && sp->users_ > 0;
 }
 
-std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool exclusive) {
+std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool exclusive,
+                                                  bool indexRequired) {
     const std::string real = realPath(path);
     std::lock_guard lock(gRegistryMutex);
     auto& reg = registry();
@@ -106,8 +108,21 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
         break;
     }
     DbfHeader header = readDbfHeader(*file, path);
+    std::unique_ptr<ProductionIndex> index;
+    if (header.mdxFlag == 1) {
+        const std::string mdx = ProductionIndex::findFile(path);
+        if (!mdx.empty()) {
+            index = ProductionIndex::open(mdx, header.fields, writable);
+        } else if (indexRequired) {
+            const std::string want = ProductionIndex::newFilePath(path);
+            throw Error(code::NoSuchIndex, {"Table: " + path, "File: " + want},
+                        "The production index " + want + " of table " + path +
+                            " does not exist (the table's header says it has one).");
+        }
+    }
     std::shared_ptr<SharedTable> sp(
         new SharedTable(path, std::move(file), writable, std::move(header)));
+    sp->setIndex(std::move(index));
     sp->users_ = 1;
     sp->exclusive_ = exclusive;
     reg[real] = sp;
@@ -129,6 +144,37 @@ SharedTable::~SharedTable() {
 
 void SharedTable::beginChange() {
     if (!mark_) mark_ = std::make_unique<recovery::WriterMark>(path_);
+}
+
+void SharedTable::notifyChanging(uint32_t recno, const uint8_t* before, const uint8_t* after) {
+    guardObservers([&] {
+        for (auto* o : observers_) o->recordChanging(*this, recno, before, after);
+    });
+}
+
+// An observer may refuse a change before it writes anything (that error passes as it is);
+// an observer whose own file write failed (the index) has left derived data half changed:
+// the table is then broken, so its writer mark stays and the next open rebuilds.
+void SharedTable::guardObservers(const std::function<void()>& notify) {
+    try {
+        notify();
+    } catch (const Error& e) {
+        switch (e.code()) {
+            case code::WriteError:
+            case code::ReadError:
+            case code::SysFileIo:
+            case code::NoDiskSpace:
+            case code::FileNoAccess:
+                broken_ = true;
+                break;
+            default:
+                break;
+        }
+        throw;
+    } catch (...) {
+        broken_ = true;
+        throw;
+    }
 }
 
 void SharedTable::markBroken() {
@@ -216,7 +262,7 @@ void SharedTable::writeRecord(uint32_t recno, const uint8_t* bytes) {
     if (!observers_.empty()) {
         std::vector<uint8_t> before(header_.recordLen);
         readRecord(recno, before.data());
-        for (auto* o : observers_) o->recordChanging(*this, recno, before.data(), bytes);
+        notifyChanging(recno, before.data(), bytes);
     }
     try {
         file_->write(recordOffset(recno), bytes, header_.recordLen);
@@ -234,7 +280,7 @@ uint32_t SharedTable::appendRecord(const uint8_t* bytes) {
     const uint32_t count = recordCount();
     if (count == UINT32_MAX) throw Error(code::DbLimit, {"Table: " + path_, "record count limit"});
     const uint32_t recno = count + 1;
-    for (auto* o : observers_) o->recordChanging(*this, recno, nullptr, bytes);
+    notifyChanging(recno, nullptr, bytes);
     try {
         // Record bytes, then the end mark, then the count: a reader never sees a count that
         // covers bytes not yet there.
@@ -270,7 +316,7 @@ bool SharedTable::removeLastRecord(uint32_t recno) {
     if (recno == 0 || recno != count) return false;
     std::vector<uint8_t> before(header_.recordLen);
     readRecord(recno, before.data());
-    for (auto* o : observers_) o->recordChanging(*this, recno, before.data(), nullptr);
+    notifyChanging(recno, before.data(), nullptr);
     try {
         // The count first, so that no reader takes the record for one that is there.
         uint8_t c[4];
@@ -305,7 +351,9 @@ void SharedTable::trimEnd() {
 void SharedTable::empty() {
     checkWritable();
     beginChange();
-    for (auto* o : observers_) o->tableEmptying(*this);
+    guardObservers([&] {
+        for (auto* o : observers_) o->tableEmptying(*this);
+    });
     try {
         present_ = 0;
         file_->truncate(header_.headerLen);
@@ -346,6 +394,23 @@ void SharedTable::downgradeLock() {
     // flock converts by dropping the old lock first; should another process take LOCK_EX in
     // between, this handle stays unlocked rather than fail an operation that already ended.
     (void)file_->tryLock(LockMode::Shared);
+}
+
+void SharedTable::setIndex(std::unique_ptr<ProductionIndex> index) {
+    if (index_) removeObserver(index_.get());
+    index_ = std::move(index);
+    if (index_) observers_.insert(observers_.begin(), index_.get());
+}
+
+void SharedTable::updateFieldIndexFlags() {
+    checkWritable();
+    for (size_t i = 0; i < header_.fields.size(); ++i) {
+        const uint8_t want = index_ && index_->isSingleFieldKey(header_.fields, i) ? 1 : 0;
+        const uint64_t off = kDbfHeaderSize + i * kDbfDescriptorSize + 31;
+        uint8_t now = 0;
+        file_->read(off, &now, 1);
+        if (now != want) file_->write(off, &want, 1);
+    }
 }
 
 void SharedTable::addObserver(RecordObserver* o) {

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@
 namespace dbe {
 
 class SharedTable;
+class ProductionIndex;
 
 class RecordObserver {
   public:
@@ -53,8 +55,12 @@ class RecordObserver {
 
 class SharedTable {
   public:
-    // Opens (or joins) the shared state of a table file. path: an existing file.
-    static std::shared_ptr<SharedTable> acquire(const std::string& path, bool exclusive);
+    // Opens (or joins) the shared state of a table file. path: an existing file. With header
+    // byte 28 = 1 the production index opens too; when its file is missing the open fails
+    // with NoSuchIndex, unless indexRequired is false (structure operations that may create
+    // the index file anew).
+    static std::shared_ptr<SharedTable> acquire(const std::string& path, bool exclusive,
+                                                bool indexRequired = true);
     // Whether this process has the file (its real path) open through any Table.
     static bool isOpenInProcess(const std::string& path);
     static std::string realPath(const std::string& path);
@@ -83,6 +89,8 @@ class SharedTable {
     void checkReplaceable();
     // Refuses further writes (the files on disk wait for the recovery of the next open).
     void markBroken();
+    void notifyChanging(uint32_t recno, const uint8_t* before, const uint8_t* after);
+    void guardObservers(const std::function<void()>& notify);
     // Bumped on every change made through this state (orders re-seek when it moved).
     uint64_t changeCount() const { return changes_; }
 
@@ -111,6 +119,13 @@ class SharedTable {
     // For emptying an open shared table: LOCK_EX for the time of the operation.
     bool upgradeLock();
     void downgradeLock();
+
+    // The production index; nullptr when the table has none.
+    ProductionIndex* index() const { return index_.get(); }
+    // Installs (or with nullptr removes) the production index; it observes every change first.
+    void setIndex(std::unique_ptr<ProductionIndex> index);
+    // Field descriptor byte 31: set for every field that is the whole key of a tag.
+    void updateFieldIndexFlags();
 
     void addObserver(RecordObserver* o);
     void removeObserver(RecordObserver* o);
@@ -152,6 +167,7 @@ class SharedTable {
     std::vector<RecordObserver*> observers_;
     const void* writer_ = nullptr;
     std::unique_ptr<recovery::WriterMark> mark_;  // while this process changes the file
+    std::unique_ptr<ProductionIndex> index_;
 };
 
 }  // namespace dbe

@@ -90,10 +90,6 @@ void Table::setTableName(std::string name) {
     checkClosed("the table name");
     tableName_ = std::move(name);
 }
-void Table::setIndexName(std::string name) {
-    checkClosed("the index");
-    indexName_ = std::move(name);
-}
 void Table::setExclusive(bool on) {
     checkClosed("the exclusive mode");
     exclusive_ = on;
@@ -242,13 +238,11 @@ void Table::unbindFields() {
 void Table::open() {
     if (active()) return;
     const std::string path = resolvePath(true);
-    if (!indexName_.empty())
-        throw Error(code::NoSuchIndex, {"Table: " + path, "Index: " + indexName_,
-                                        "no production index is open for the table"});
     auto shared = SharedTable::acquire(path, exclusive_);
     try {
         shared_ = shared;
         bindFields();
+        order_ = makeOrder(indexName_, tagOrder_);
         detail::joinConnection(*this, *shared_);
     } catch (...) {
         unbindFields();
@@ -256,7 +250,6 @@ void Table::open() {
         shared->release(exclusive_);
         throw;
     }
-    order_ = std::make_unique<NaturalOrder>(*shared_);
     buffer_.assign(shared_->recordLen(), ' ');
     session_ = ++gSessions;
     state_ = TableState::Browse;
@@ -285,6 +278,7 @@ void Table::close() {
         failed = std::current_exception();
     }
     order_.reset();
+    tagOrder_ = nullptr;
     unbindFields();
     if (shared_) {
         shared_->release(exclusive_);
