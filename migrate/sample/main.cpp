@@ -19,7 +19,7 @@ namespace {
 using Row = std::vector<std::pair<const char*, std::string>>;
 
 void write(const std::string& folder, const std::string& file, const migr::Defs& defs,
-           const std::vector<Row>& rows) {
+           const std::vector<Row>& rows, bool nomTag = false) {
     if (dbe::fileExists(dbe::joinPath(folder, file))) {
         std::cout << file << ": exists, left alone\n";
         return;
@@ -43,6 +43,7 @@ void write(const std::string& folder, const std::string& file, const migr::Defs&
         t.post();
     }
     t.close();
+    if (nomTag) t.addIndex("NomX", "NOM");  // the lookups of the conversions need it
     std::cout << file << ": " << rows.size() << " records\n";
 }
 
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
                 {"NAME", "Пётр"},
                 {"DNOM", "777777"},
                 {"JOBSTATUS", "1"},
-                {"STATUS", "1"}}});
+                {"STATUS", "1"}}},
+              true);
         write(base, "svbase.dbf", migr::svBaseDefs(),
               {{{"IDDOK", "1"},
                 {"NOM", "1"},
@@ -115,7 +117,8 @@ int main(int argc, char** argv) {
                 {"FIO", "Петрова М.С."},
                 {"MES", "12"},
                 {"SUMRASH", "18000"},
-                {"NOSIT", "Ш"}}});
+                {"NOSIT", "Ш"}}},
+              true);
         write(base, "doxod.dbf", migr::doxodDefs(),
               {{{"IDDOK", "1"}, {"KOD", "1010"}, {"SUM", "24000"}},
                {{"IDDOK", "2"}, {"KOD", "1010"}, {"SUM", "18000"}}});

@@ -60,6 +60,12 @@ const EdgeCase kCases[] = {
          std::filesystem::remove(i.base() + "/svbase22.dbf");
      },
      spisok23, migr::kAnswerNo, false, true, true, "SPISOK32", 1},
+    {"LookupTagMissing",
+     [](Installation& i) {
+         i.make("spisok23.dbf", spisok23Defs(), spisok23Rows());
+         i.make("svbase22.dbf", svBase22Defs(), svBase22Rows(false));  // again, without NomX
+     },
+     spisok23, migr::kAnswerNo, false, true, true, "SPISOK32", 1},
     {"MoreThan128SourceFields", addField129, spisok23, migr::kAnswerNo, false, true, true,
      "SPISOK32", 1},
     {"ValueTheTargetCannotTakeKeepsThePostedRecords",
@@ -82,6 +88,7 @@ TEST_P(ConversionEdge, Behaves) {
     Installation inst;
     inst.makeCurrentTables();
     inst.make("svbase22.dbf", svBase22Defs(), svBase22Rows(false));
+    inst.addNomTag("svbase22.dbf");
     inst.append("SPISOK32.DBF", {{{"NOM", "99"}, {"FAM", "Прежний"}}});
     inst.append("Doxod22.dbf", {{{"ID", "      999"}, {"KOD", "9999"}}});
     k.setup(inst);
@@ -130,6 +137,7 @@ TEST(ConversionFrame, ReportsProgressOfAnEmptySource) {
     Installation inst;
     inst.makeCurrentTables();
     inst.make("svbase22.dbf", svBase22Defs(), svBase22Rows(false));
+    inst.addNomTag("svbase22.dbf");
     inst.make("spisok23.dbf", spisok23Defs());
     FakeHost host;
     migr::MigrationTables tables;
@@ -147,6 +155,7 @@ TEST(ConversionFrame, TargetInUseKeepsItsRecords) {
     Installation inst;
     inst.makeCurrentTables();
     inst.make("svbase22.dbf", svBase22Defs(), svBase22Rows(false));
+    inst.addNomTag("svbase22.dbf");
     inst.make("spisok23.dbf", spisok23Defs(), spisok23Rows());
     inst.append("SPISOK32.DBF", {{{"NOM", "99"}}});
     dbe::Table other;

@@ -174,6 +174,13 @@ class Installation {
         t.createTable(defs);
         append(file, rows);
     }
+    // The tag NomX on the person number, as the earlier versions kept it.
+    void addNomTag(const std::string& file) {
+        dbe::Table t;
+        t.setDatabaseName(base());
+        t.setTableName(file);
+        t.addIndex("NomX", "NOM");
+    }
     void append(const std::string& file, const std::vector<Row>& rows) {
         dbe::Table t;
         t.setDatabaseName(base());

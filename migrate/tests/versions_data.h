@@ -173,9 +173,13 @@ inline void buildEarlierVersion(Installation& inst, int v) {
                           : v == 5 ? "Upi24.dbf"
                                    : "Upi30.dbf";
     inst.make(upiFile, upi, {oldUpiRow(upi)});
-    if (v <= 3) inst.make("spisok.dbf", spisokDefs(), oldSpisokRows());
+    if (v <= 3) {
+        inst.make("spisok.dbf", spisokDefs(), oldSpisokRows());
+        inst.addNomTag("spisok.dbf");
+    }
     if (v <= 2) {
         inst.make("svbase.dbf", svBaseDefs(), svBaseRows());
+        inst.addNomTag("svbase.dbf");
         inst.make("doxod.dbf", doxodDefs(),
                   {{{"IDDOK", " 123"},
                     {"KOD", "1010"},
@@ -189,8 +193,10 @@ inline void buildEarlierVersion(Installation& inst, int v) {
                    {{"IDDOK", "5"}, {"NAME", repeat("А", 100)}, {"ADRES", repeat("Б", 100)}}});
     } else if (v <= 5) {
         inst.make("svbase22.dbf", svBase22Defs(), svBase22Rows(false));
+        inst.addNomTag("svbase22.dbf");
     } else {
         inst.make("svbase30.dbf", svBase30Defs(), svBase22Rows(true));
+        inst.addNomTag("svbase30.dbf");
     }
     if (v == 4 || v == 5) inst.make("spisok23.dbf", spisok23Defs(), spisok23Rows());
     if (v >= 6) inst.make("spisok30.dbf", spisok23Defs(), spisok23Rows());
