@@ -70,6 +70,8 @@ bool TfmAhtung::ShowAhtung(const QString& line1, const QString& line2) {
     return showModal() == ui::mrOk;
 }
 
-void TfmAhtung::formShow() { OKBtn->setFocus(); }
+void TfmAhtung::formShow() {
+    OKBtn->setFocus();
+}
 
 }  // namespace migr

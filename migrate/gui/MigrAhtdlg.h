@@ -13,7 +13,7 @@ namespace migr {
 
 class TfmAhtung : public ui::Form {
     Q_OBJECT
-public:
+  public:
     explicit TfmAhtung(QWidget* owner = nullptr);
 
     // Two lines, taken whole; true when closed with "Продолжить", false by the close box.
@@ -24,7 +24,7 @@ public:
     QLabel* imVosclick = nullptr;
     QPushButton* OKBtn = nullptr;
 
-protected:
+  protected:
     void formShow() override;
 };
 

@@ -20,7 +20,9 @@ void setBackground(QWidget* w, const QColor& c) {
     w->setAutoFillBackground(true);
 }
 
-void setSilverBackground(QWidget* w) { setBackground(w, kSilver); }
+void setSilverBackground(QWidget* w) {
+    setBackground(w, kSilver);
+}
 
 void setTextColour(QWidget* w, const QColor& c) {
     QPalette pal = w->palette();
@@ -29,6 +31,8 @@ void setTextColour(QWidget* w, const QColor& c) {
     w->setPalette(pal);
 }
 
-QColor textColour(const QWidget* w) { return w->palette().color(QPalette::Text); }
+QColor textColour(const QWidget* w) {
+    return w->palette().color(QPalette::Text);
+}
 
 }  // namespace migr

@@ -97,8 +97,9 @@ QPixmap migrTitlePicture() {
         painter.setPen(QPen(Qt::white, 1));
         painter.setBrush(i == 0 ? QColor(160, 160, 160) : QColor(255, 255, 160));
         painter.drawRect(t);
-        for (int r = 1; r < 6; ++r) painter.drawLine(QPointF(t.left(), t.top() + r * 10),
-                                                     QPointF(t.right(), t.top() + r * 10));
+        for (int r = 1; r < 6; ++r)
+            painter.drawLine(QPointF(t.left(), t.top() + r * 10),
+                             QPointF(t.right(), t.top() + r * 10));
     }
     painter.setPen(QPen(QColor(255, 200, 0), 4, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(61, 52), QPointF(73, 52));

@@ -73,6 +73,8 @@ int TfmQueston::AskQuestion(const QString& line1, const QString& line2, const QS
     return showModal();
 }
 
-void TfmQueston::formShow() { OKBtn->setFocus(); }
+void TfmQueston::formShow() {
+    OKBtn->setFocus();
+}
 
 }  // namespace migr

@@ -13,7 +13,7 @@ namespace migr {
 
 class TfmQueston : public ui::Form {
     Q_OBJECT
-public:
+  public:
     explicit TfmQueston(QWidget* owner = nullptr);
 
     // Two message lines and a question, taken whole; 1 for "Да", 2 for "Нет" or the close box,
@@ -29,7 +29,7 @@ public:
     QPushButton* CancelBtn = nullptr;
     QPushButton* bbnCanc = nullptr;
 
-protected:
+  protected:
     void formShow() override;
 };
 

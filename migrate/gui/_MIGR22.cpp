@@ -24,9 +24,9 @@ namespace migr {
 
 namespace {
 
-const char* const kVersionItems[kVersionCount] = {
-    "Версия 2.0w", "Версия 2.01w", "Версия 2.1w", "Версия 2.2w",
-    "Версия 2.3w", "Версия 2.4w",  "Версия 3.0w", "Версия 3.1w"};
+const char* const kVersionItems[kVersionCount] = {"Версия 2.0w", "Версия 2.01w", "Версия 2.1w",
+                                                  "Версия 2.2w", "Версия 2.3w",  "Версия 2.4w",
+                                                  "Версия 3.0w", "Версия 3.1w"};
 
 QFrame* bevelLine(QWidget* parent, const char* name, int x, int y, int w) {
     auto* f = new QFrame(parent);
@@ -37,7 +37,9 @@ QFrame* bevelLine(QWidget* parent, const char* name, int x, int y, int w) {
     return f;
 }
 
-QString u(const std::string& utf8) { return QString::fromUtf8(utf8); }
+QString u(const std::string& utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 }  // namespace
 
@@ -75,8 +77,9 @@ TfmMigr::TfmMigr()
     stWarn->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     stWarn->setFont(pxFont("Arial", 12, false));
     setTextColour(stWarn, kPurple);
-    stWarn->setText(QStringLiteral("Модификация выполняется только в случае установки новой "
-                                   "версии  в основную директорию старой версии"));
+    stWarn->setText(
+        QStringLiteral("Модификация выполняется только в случае установки новой "
+                       "версии  в основную директорию старой версии"));
 
     Bevel1 = bevelLine(pnData, "Bevel1", 4, 109, 476);
     Bevel2 = bevelLine(pnData, "Bevel2", 4, 137, 476);
@@ -153,13 +156,16 @@ TfmMigr::TfmMigr()
 
     connect(cbPreVer, &QComboBox::activated, this, [this](int i) { cbPreVerChange(i); });
     connect(bbnClose, &QPushButton::clicked, this, [this] { bbnCloseClick(); });
-    connect(bbnExec, &QPushButton::clicked, this, [this] { ui::guarded([this] { bbnExecClick(); }); });
+    connect(bbnExec, &QPushButton::clicked, this,
+            [this] { ui::guarded([this] { bbnExecClick(); }); });
 
     FormCreate();
     cbPreVer->setFocus();
 }
 
-TfmMigr::~TfmMigr() { tables_.closeAll(); }
+TfmMigr::~TfmMigr() {
+    tables_.closeAll();
+}
 
 void TfmMigr::attachDialogs(TfmQueston* questions, TfmAhtung* notices) {
     fmQueston = questions;
@@ -202,15 +208,21 @@ void TfmMigr::formShow() {
     }
 }
 
-bool TfmMigr::noInstallation() const { return textColour(edMDir) == kRed; }
+bool TfmMigr::noInstallation() const {
+    return textColour(edMDir) == kRed;
+}
 
 void TfmMigr::cbPreVerChange(int index) {
     if (index >= 0 && !noInstallation()) bbnExec->setEnabled(true);
 }
 
-void TfmMigr::bbnCloseClick() { close(); }
+void TfmMigr::bbnCloseClick() {
+    close();
+}
 
-bool TfmMigr::closeQuery() { return !Busy; }
+bool TfmMigr::closeQuery() {
+    return !Busy;
+}
 
 void TfmMigr::bbnExecClick() {
     ExecuteMigration({edMDir->text().toStdString(), cbPreVer->currentIndex()}, *this, tables_);
@@ -221,14 +233,30 @@ int TfmMigr::askQuestion(const std::string& line1, const std::string& line2,
     return fmQueston->AskQuestion(u(line1), u(line2), u(question), false);
 }
 
-void TfmMigr::setProgressText(const std::string& text) { lbModif->setText(u(text)); }
-void TfmMigr::setGaugeMax(int max) { gg->setMaxValue(max); }
-void TfmMigr::setGaugeProgress(int progress) { gg->setProgress(progress); }
-void TfmMigr::processMessages() { ui::processMessages(); }
-void TfmMigr::disableExecute() { bbnExec->setEnabled(false); }
-void TfmMigr::showProgressPanel(bool shown) { pnMes->setVisible(shown); }
-void TfmMigr::setBusy(bool busy) { Busy = busy; }
-bool TfmMigr::deleteEarlierFiles() const { return cbDel->isChecked(); }
+void TfmMigr::setProgressText(const std::string& text) {
+    lbModif->setText(u(text));
+}
+void TfmMigr::setGaugeMax(int max) {
+    gg->setMaxValue(max);
+}
+void TfmMigr::setGaugeProgress(int progress) {
+    gg->setProgress(progress);
+}
+void TfmMigr::processMessages() {
+    ui::processMessages();
+}
+void TfmMigr::disableExecute() {
+    bbnExec->setEnabled(false);
+}
+void TfmMigr::showProgressPanel(bool shown) {
+    pnMes->setVisible(shown);
+}
+void TfmMigr::setBusy(bool busy) {
+    Busy = busy;
+}
+bool TfmMigr::deleteEarlierFiles() const {
+    return cbDel->isChecked();
+}
 
 bool TfmMigr::showNotice(const std::string& line1, const std::string& line2) {
     return fmAhtung->ShowAhtung(u(line1), u(line2));
@@ -238,6 +266,8 @@ void TfmMigr::showError(const std::exception& error) {
     ui::showErrorBox(ui::errorMessage(error));
 }
 
-void TfmMigr::closeWindow() { close(); }
+void TfmMigr::closeWindow() {
+    close();
+}
 
 }  // namespace migr

@@ -36,7 +36,7 @@ inline const QString kNoInstallationText =
 
 class TfmMigr : public ui::Form, public RunHost {
     Q_OBJECT
-public:
+  public:
     TfmMigr();
     // The two dialogs, made once at program start after this window and reused by every call.
     void attachDialogs(TfmQueston* questions, TfmAhtung* notices);
@@ -80,11 +80,11 @@ public:
     void showError(const std::exception& error) override;
     void closeWindow() override;
 
-protected:
+  protected:
     void formShow() override;
     bool closeQuery() override;
 
-private:
+  private:
     void FormCreate();
     void cbPreVerChange(int index);
     void bbnCloseClick();

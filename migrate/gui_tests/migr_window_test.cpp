@@ -21,8 +21,8 @@
 #include "MigrFonts.h"
 #include "MigrQuestdlg.h"
 #include "_MIGR22.h"
-#include "converter.h"
 #include "application.h"
+#include "converter.h"
 #include "error_box.h"
 #include "gauge.h"
 #include "window_titles.h"
@@ -33,7 +33,7 @@ using namespace migr;
 namespace {
 
 class MigrWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         guitest::usePrivateRuntimeDir();
         ui::setTerminateAction([this] { ++terminations; });
@@ -75,18 +75,20 @@ TEST_F(MigrWindow, LayoutTextsAndStartState) {
         QWidget* widget;
         QRect rect;
     } places[] = {
-        {w->imPict, {5, 5, 295, 104}},     {w->stWarn, {305, 20, 161, 66}},
+        {w->imPict, {5, 5, 295, 104}},      {w->stWarn, {305, 20, 161, 66}},
         {w->lbMainDir, {10, 116, 220, 15}}, {w->edMDir, {230, 112, 249, 23}},
-        {w->gbPreVer, {5, 142, 203, 49}},  {w->Bevel3, {230, 148, 248, 44}},
-        {w->cbDel, {235, 163, 238, 17}},   {w->pnMes, {135, 10, 251, 42}},
-        {w->bbnClose, {10, 221, 89, 25}},  {w->bbnExec, {181, 221, 94, 25}},
+        {w->gbPreVer, {5, 142, 203, 49}},   {w->Bevel3, {230, 148, 248, 44}},
+        {w->cbDel, {235, 163, 238, 17}},    {w->pnMes, {135, 10, 251, 42}},
+        {w->bbnClose, {10, 221, 89, 25}},   {w->bbnExec, {181, 221, 94, 25}},
     };
-    for (const Place& p : places) EXPECT_EQ(p.widget->geometry(), p.rect) << p.widget->objectName().toStdString();
+    for (const Place& p : places)
+        EXPECT_EQ(p.widget->geometry(), p.rect) << p.widget->objectName().toStdString();
     EXPECT_EQ(w->cbPreVer->geometry().topLeft(), QPoint(16, 18));
     EXPECT_EQ(w->cbPreVer->width(), 145);
     EXPECT_EQ(w->pnData->height(), 216);
-    EXPECT_EQ(w->stWarn->text(), "Модификация выполняется только в случае установки новой версии  "
-                                 "в основную директорию старой версии");
+    EXPECT_EQ(w->stWarn->text(),
+              "Модификация выполняется только в случае установки новой версии  "
+              "в основную директорию старой версии");
     EXPECT_EQ(w->lbModif->text(), "Выполняется модификация");
     EXPECT_EQ(w->cbPreVer->count(), 8);
     EXPECT_EQ(w->cbPreVer->itemText(0), "Версия 2.0w");
@@ -119,7 +121,9 @@ struct FolderCase {
     bool red;
 };
 
-void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MigrFolder : public MigrWindow, public ::testing::WithParamInterface<FolderCase> {};
 
@@ -193,9 +197,9 @@ TEST_F(MigrWindow, TitleChecksAgainstASecondProcess) {
         });
     });
     w->show();
-    EXPECT_EQ(asked, (QStringList{"Выполняется программа \"Наладка\"",
-                                  "Выполняется программа \"Наладка\"",
-                                  "Выполняется программа \"Данник\""}));
+    EXPECT_EQ(asked,
+              (QStringList{"Выполняется программа \"Наладка\"", "Выполняется программа \"Наладка\"",
+                           "Выполняется программа \"Данник\""}));
     EXPECT_EQ(terminations, 1);
     EXPECT_TRUE(w->edMDir->text().isEmpty());
 }
@@ -206,7 +210,7 @@ TEST_F(MigrWindow, RunRefusesToCloseWhileBusy) {
     migrtest::Installation inst;
     inst.makeCurrentTables();
     migrtest::buildEarlierVersion(inst, migr::kVersion20);
-    inst.touch("/BASE/spisok.mdx");
+    if (!inst.exists("/BASE/spisok.mdx")) inst.touch("/BASE/spisok.mdx");  // the list's index
     inst.touch("/SPRAV/k5uli.mdx");
     inst.touch("/dk_serv.exe");
     makeWindows();

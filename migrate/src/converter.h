@@ -31,7 +31,7 @@ struct MigrationContext {
 };
 
 class Converter {
-public:
+  public:
     Converter(const MigrationContext& ctx, ConversionHost& host, MigrationTables& tables)
         : ctx_(ctx), host_(host), t_(tables) {}
 
@@ -49,7 +49,7 @@ public:
 
     struct TableSpec;  // one table conversion (table_conversion.cpp)
 
-private:
+  private:
     // The existence check below the main folder: true when the file is there or the user
     // chose to go on.
     bool sourceFound(const std::string& entry);

@@ -11,7 +11,7 @@ inline constexpr int kAnswerYes = 1;
 inline constexpr int kAnswerNo = 2;
 
 class ConversionHost {
-public:
+  public:
     virtual ~ConversionHost() = default;
     // The question dialog without a cancel button; 1 for "Да", 2 for "Нет" or a closed dialog.
     virtual int askQuestion(const std::string& line1, const std::string& line2,
@@ -25,7 +25,7 @@ public:
 };
 
 class RunHost : public ConversionHost {
-public:
+  public:
     virtual void disableExecute() = 0;
     virtual void showProgressPanel(bool shown) = 0;
     virtual void setBusy(bool busy) = 0;

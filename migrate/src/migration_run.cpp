@@ -10,12 +10,17 @@ namespace migr {
 std::string OldSettingsTable(int version) {
     switch (version) {
         case kVersion20:
-        case kVersion201: return "UPI";
+        case kVersion201:
+            return "UPI";
         case kVersion21:
-        case kVersion22: return "UPI21";
-        case kVersion23: return "UPI23";
-        case kVersion24: return "UPI24";
-        default: return "UPI30";
+        case kVersion22:
+            return "UPI21";
+        case kVersion23:
+            return "UPI23";
+        case kVersion24:
+            return "UPI24";
+        default:
+            return "UPI30";
     }
 }
 
@@ -25,12 +30,15 @@ bool RunChain(Converter& c, int version) {
         case kVersion20:
         case kVersion201:
         case kVersion21:
-            return c.ConvertSpisok() && c.ConvertSvBase() && c.ConvertDoxod() &&
-                   c.ConvertVicet() && c.ConvertNewhome();
-        case kVersion22: return c.ConvertSpisok() && c.ConvertSvBase22();
+            return c.ConvertSpisok() && c.ConvertSvBase() && c.ConvertDoxod() && c.ConvertVicet() &&
+                   c.ConvertNewhome();
+        case kVersion22:
+            return c.ConvertSpisok() && c.ConvertSvBase22();
         case kVersion23:
-        case kVersion24: return c.ConvertSpisok23() && c.ConvertSvBase22();
-        default: return c.ConvertSpisok30() && c.ConvertSvBase30();
+        case kVersion24:
+            return c.ConvertSpisok23() && c.ConvertSvBase22();
+        default:
+            return c.ConvertSpisok30() && c.ConvertSvBase30();
     }
 }
 

@@ -17,13 +17,13 @@ struct MigrationTables {
 
 // Closes the three tables when it goes out of scope (an unposted record is discarded).
 class TablesCloser {
-public:
+  public:
     explicit TablesCloser(MigrationTables& t) : t_(t) {}
     ~TablesCloser() { t_.closeAll(); }
     TablesCloser(const TablesCloser&) = delete;
     TablesCloser& operator=(const TablesCloser&) = delete;
 
-private:
+  private:
     MigrationTables& t_;
 };
 

@@ -1,22 +1,16 @@
 #include "nom_lookup.h"
 
-#include "dbe/field.h"
+#include <string>
 
 namespace migr {
 
-// The engine reads the production index from the index branch on; until then the lookup
-// walks the table in its natural order.
 void OpenOnNomTag(dbe::Table& table) {
-    table.setIndexName("");
+    table.setIndexName(kNomTag);
     table.open();
-    table.field("NOM");
 }
 
 bool FindNom(dbe::Table& table, int32_t nom) {
-    dbe::Field& f = table.field("NOM");
-    for (table.first(); !table.eof() && !table.isEmpty(); table.next())
-        if (f.asInteger() == nom) return true;
-    return false;
+    return table.findKey({std::to_string(nom)});
 }
 
 }  // namespace migr

@@ -23,23 +23,33 @@ const char* const kStatementTime = "01:01:01";
 const char kCapitalSha = '\xD8';  // "Ш" in Windows-1251
 
 // The nine sums of the statements that the versions before 2.2w did not have.
-const char* const kNewSums[] = {"ISDOHSUMR", "UDSUMR",     "ISKOESUMR", "KOEFUDR", "ISSUMMATR",
+const char* const kNewSums[] = {"ISDOHSUMR", "UDSUMR",     "ISKOESUMR", "KOEFUDR",  "ISSUMMATR",
                                 "UDSUMMATR", "SUMNALGNIR", "SUMVOZVR",  "SUMVOZVRR"};
 
-bool isSpisok(Kind k) { return k == Kind::Spisok || k == Kind::Spisok23 || k == Kind::Spisok30; }
-bool isSvBase(Kind k) { return k == Kind::SvBase || k == Kind::SvBase22 || k == Kind::SvBase30; }
+bool isSpisok(Kind k) {
+    return k == Kind::Spisok || k == Kind::Spisok23 || k == Kind::Spisok30;
+}
+bool isSvBase(Kind k) {
+    return k == Kind::SvBase || k == Kind::SvBase22 || k == Kind::SvBase30;
+}
 
 // Source and target fields that a conversion reads or writes besides the field walk.
 std::vector<const char*> sourceNeeds(Kind k) {
     switch (k) {
-        case Kind::Spisok: return {"DSER", "DNOM", "NOM"};
+        case Kind::Spisok:
+            return {"DSER", "DNOM", "NOM"};
         case Kind::Spisok23:
-        case Kind::Spisok30: return {"NOM"};
-        case Kind::SvBase: return {"NOM", "NOSIT"};
+        case Kind::Spisok30:
+            return {"NOM"};
+        case Kind::SvBase:
+            return {"NOM", "NOSIT"};
         case Kind::Doxod:
-        case Kind::Vicet: return {"IDDOK"};
-        case Kind::Newhome: return {"IDDOK", "NAME", "ADRES"};
-        default: return {};
+        case Kind::Vicet:
+            return {"IDDOK"};
+        case Kind::Newhome:
+            return {"IDDOK", "NAME", "ADRES"};
+        default:
+            return {};
     }
 }
 
@@ -67,7 +77,9 @@ std::vector<const char*> targetNeeds(Kind k) {
     return v;
 }
 
-std::string statementId(const dbe::Field& idDok) { return PadLeft(idDok.asString(), ' ', kIdWidth); }
+std::string statementId(const dbe::Field& idDok) {
+    return PadLeft(idDok.asString(), ' ', kIdWidth);
+}
 
 }  // namespace
 
@@ -134,8 +146,7 @@ bool Converter::convertTable(const TableSpec& s) {
     if (s.kind != Kind::Newhome) {
         for (dbe::Field* f : src.fields()) {
             const std::string name = dbe::cp1251::upper(f->name());
-            const bool out =
-                std::find(s.leftOut.begin(), s.leftOut.end(), name) != s.leftOut.end();
+            const bool out = std::find(s.leftOut.begin(), s.leftOut.end(), name) != s.leftOut.end();
             if (out) {
                 if (s.kind == Kind::Spisok && name == "DNOM")
                     walk.push_back({f, &dst.field("DNOM"), true});
@@ -144,8 +155,7 @@ bool Converter::convertTable(const TableSpec& s) {
             dbe::Field* to = dst.findField(name);
             if (!to)
                 throw dbe::Error(dbe::code::InvalidFieldName,
-                                 {dst.filePath(), "Field: " + name,
-                                  "Source: " + src.filePath()});
+                                 {dst.filePath(), "Field: " + name, "Source: " + src.filePath()});
             walk.push_back({f, to, false});
         }
     }
@@ -170,8 +180,10 @@ bool Converter::convertTable(const TableSpec& s) {
             dst.field("ISKART").setAsBoolean(false);
         } else if (isSvBase(s.kind)) {
             if (s.kind == Kind::SvBase) {
-                dst.field("JOBSTATUS").setAsString(
-                    FindNom(mnp, srcNom->asInteger()) ? mnp.field("JOBSTATUS").asString() : "1");
+                dst.field("JOBSTATUS")
+                    .setAsString(FindNom(mnp, srcNom->asInteger())
+                                     ? mnp.field("JOBSTATUS").asString()
+                                     : "1");
                 if (src.field("NOSIT").asString().find(kCapitalSha) != std::string::npos)
                     dst.field("ERROR").setAsString("*");
                 dst.field("ID").setAsString(statementId(dst.field("IDDOK")));
@@ -198,7 +210,11 @@ bool Converter::convertTable(const TableSpec& s) {
 
 bool Converter::ConvertSpisok() {
     const char* lookup = ctx_.version <= kVersion21 ? "SvBase" : "SvBase22";
-    return convertTable({Kind::Spisok, "spisok", "\\BASE\\spisok.dbf", "spisok32", lookup,
+    return convertTable({Kind::Spisok,
+                         "spisok",
+                         "\\BASE\\spisok.dbf",
+                         "spisok32",
+                         lookup,
                          {"DSER", "DVID", "DNOM", "ERR"}});
 }
 
@@ -213,8 +229,8 @@ bool Converter::ConvertSpisok30() {
 }
 
 bool Converter::ConvertSvBase() {
-    return convertTable({Kind::SvBase, "SvBase", "\\BASE\\svbase.dbf", "SvBase32", "spisok",
-                         {"PRIM", "NOSIT"}});
+    return convertTable(
+        {Kind::SvBase, "SvBase", "\\BASE\\svbase.dbf", "SvBase32", "spisok", {"PRIM", "NOSIT"}});
 }
 
 bool Converter::ConvertSvBase22() {

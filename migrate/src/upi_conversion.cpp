@@ -103,9 +103,9 @@ bool Converter::ConvertUpi(const std::string& oldTable) {
     // field missing on either side leaves UPI32 as it was.
     for (const UpiField& d : kUpiFields) {
         dst.field(d.name);
-        const bool copies = d.rule == Rule::Copy ||
-                            ((d.rule == Rule::CopyFrom || d.rule == Rule::CopyOrKeep) &&
-                             ctx_.version >= d.from);
+        const bool copies =
+            d.rule == Rule::Copy ||
+            ((d.rule == Rule::CopyFrom || d.rule == Rule::CopyOrKeep) && ctx_.version >= d.from);
         if (copies) src.field(d.name);
     }
 

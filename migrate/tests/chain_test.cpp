@@ -41,11 +41,16 @@ TEST_P(ChainTest, ConvertsTheVersionsTables) {
     expectRecords(inst, "SPISOK32", expectedSpisok32(v));
     expectRecords(inst, "SvBase32", expectedSvBase32(v));
     if (v <= migr::kVersion21) {
-        expectRecords(inst, "Doxod22", {{{"ID", "      123"}, {"KOD", "1010"}, {"SUM", "5000"},
-                                         {"KODSK", "01"}, {"SK", "400"}}});
+        expectRecords(inst, "Doxod22",
+                      {{{"ID", "      123"},
+                        {"KOD", "1010"},
+                        {"SUM", "5000"},
+                        {"KODSK", "01"},
+                        {"SK", "400"}}});
         expectRecords(inst, "Vicet22", {{{"ID", "       77"}, {"KOD", "01"}, {"SUM", "400.5"}}});
-        expectRecords(inst, "NH22", {{{"ID", "      123"}, {"NAME", "Квартира; Москва, Лесная 1"}},
-                                     {{"ID", "        5"}, {"NAME", longNh22Name()}}});
+        expectRecords(inst, "NH22",
+                      {{{"ID", "      123"}, {"NAME", "Квартира; Москва, Лесная 1"}},
+                       {{"ID", "        5"}, {"NAME", longNh22Name()}}});
     } else {
         expectRecords(inst, "Doxod22", {{{"ID", "      999"}, {"KOD", "9999"}}});
         EXPECT_TRUE(inst.read("Vicet22").empty());

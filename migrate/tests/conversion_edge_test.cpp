@@ -24,7 +24,7 @@ struct EdgeCase {
     bool throws = false;
     bool result = true;
     const char* target = "SPISOK32";
-    size_t targetRecords = 0;  // afterwards; the target held one record before
+    size_t targetRecords = 0;          // afterwards; the target held one record before
     bool mainFolderElsewhere = false;  // the existence check looks in an empty folder
 };
 
@@ -38,8 +38,8 @@ void addField129(Installation& inst) {
 }
 
 const EdgeCase kCases[] = {
-    {"EmptySourceEmptiesTarget",
-     [](Installation& i) { i.make("spisok23.dbf", spisok23Defs()); }, spisok23},
+    {"EmptySourceEmptiesTarget", [](Installation& i) { i.make("spisok23.dbf", spisok23Defs()); },
+     spisok23},
     {"MissingSourceDeclined", [](Installation&) {}, spisok23, migr::kAnswerNo, true, false, false,
      "SPISOK32", 1},
     {"MissingSourceAcceptedFailsBeforeEmptying", [](Installation&) {}, spisok23, migr::kAnswerYes,
@@ -60,6 +60,12 @@ const EdgeCase kCases[] = {
          std::filesystem::remove(i.base() + "/svbase22.dbf");
      },
      spisok23, migr::kAnswerNo, false, true, true, "SPISOK32", 1},
+    {"LookupTagMissing",
+     [](Installation& i) {
+         i.make("spisok23.dbf", spisok23Defs(), spisok23Rows());
+         i.make("svbase22.dbf", svBase22Defs(), svBase22Rows(false));  // again, without NomX
+     },
+     spisok23, migr::kAnswerNo, false, true, true, "SPISOK32", 1},
     {"MoreThan128SourceFields", addField129, spisok23, migr::kAnswerNo, false, true, true,
      "SPISOK32", 1},
     {"ValueTheTargetCannotTakeKeepsThePostedRecords",
@@ -71,7 +77,9 @@ const EdgeCase kCases[] = {
      "Doxod22", 1},
 };
 
-void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConversionEdge : public ::testing::TestWithParam<EdgeCase> {};
 
@@ -80,6 +88,7 @@ TEST_P(ConversionEdge, Behaves) {
     Installation inst;
     inst.makeCurrentTables();
     inst.make("svbase22.dbf", svBase22Defs(), svBase22Rows(false));
+    inst.addNomTag("svbase22.dbf");
     inst.append("SPISOK32.DBF", {{{"NOM", "99"}, {"FAM", "Прежний"}}});
     inst.append("Doxod22.dbf", {{{"ID", "      999"}, {"KOD", "9999"}}});
     k.setup(inst);
@@ -105,10 +114,9 @@ TEST_P(ConversionEdge, Behaves) {
     ASSERT_EQ(host.questions.size(), k.asked ? 1u : 0u);
     if (k.asked) {
         EXPECT_EQ(host.questions[0].line1, "Нет файла");
-        EXPECT_EQ(host.questions[0].line2, mainFolder + "/BASE/" +
-                                               (std::string(k.target) == "Doxod22"
-                                                    ? "doxod.dbf"
-                                                    : "spisok23.dbf"));
+        EXPECT_EQ(host.questions[0].line2,
+                  mainFolder + "/BASE/" +
+                      (std::string(k.target) == "Doxod22" ? "doxod.dbf" : "spisok23.dbf"));
         EXPECT_EQ(host.questions[0].question, "Продолжать модификацию");
     }
     if (k.asked && k.answer != migr::kAnswerYes) {
@@ -129,6 +137,7 @@ TEST(ConversionFrame, ReportsProgressOfAnEmptySource) {
     Installation inst;
     inst.makeCurrentTables();
     inst.make("svbase22.dbf", svBase22Defs(), svBase22Rows(false));
+    inst.addNomTag("svbase22.dbf");
     inst.make("spisok23.dbf", spisok23Defs());
     FakeHost host;
     migr::MigrationTables tables;
@@ -146,6 +155,7 @@ TEST(ConversionFrame, TargetInUseKeepsItsRecords) {
     Installation inst;
     inst.makeCurrentTables();
     inst.make("svbase22.dbf", svBase22Defs(), svBase22Rows(false));
+    inst.addNomTag("svbase22.dbf");
     inst.make("spisok23.dbf", spisok23Defs(), spisok23Rows());
     inst.append("SPISOK32.DBF", {{{"NOM", "99"}}});
     dbe::Table other;

@@ -49,25 +49,37 @@ struct DeletionCase {
 };
 
 const DeletionCase kDeletions[] = {
-    {0, false, {"\\BASE\\spisok.mdx", "\\SPRAV\\k5uli.mdx"},
+    {0,
+     false,
+     {"\\BASE\\spisok.mdx", "\\SPRAV\\k5uli.mdx"},
      {"\\BASE\\Upi.dbf", "\\BASE\\spisok.dbf", "\\dk_serv.exe"}},
-    {1, true, {"\\BASE\\spisok.mdx", "\\SPRAV\\k5uli.mdx", "\\BASE\\Upi.dbf", "\\dk_serv.ini",
-               "\\SPRAV\\kldoc.dbf", "\\BASE\\svbase.mdx"},
+    {1,
+     true,
+     {"\\BASE\\spisok.mdx", "\\SPRAV\\k5uli.mdx", "\\BASE\\Upi.dbf", "\\dk_serv.ini",
+      "\\SPRAV\\kldoc.dbf", "\\BASE\\svbase.mdx"},
      {"\\BASE\\Upi21.dbf", "\\dkws21.exe"}},
     {2, false, {}, {"\\BASE\\spisok.mdx", "\\SPRAV\\k5uli.mdx", "\\dkws21.exe"}},
-    {2, true, {"\\dkws21.exe", "\\BASE\\Upi21.dbf", "\\SPRAV\\kldoc21.mdx"},
+    {2,
+     true,
+     {"\\dkws21.exe", "\\BASE\\Upi21.dbf", "\\SPRAV\\kldoc21.mdx"},
      {"\\SPRAV\\k5uli.mdx", "\\BASE\\Upi.dbf"}},
-    {3, true, {"\\migr22.exe", "\\SPRAV\\Spisok_D.mdx", "\\BASE\\spisok.mdx"},
+    {3,
+     true,
+     {"\\migr22.exe", "\\SPRAV\\Spisok_D.mdx", "\\BASE\\spisok.mdx"},
      {"\\SPRAV\\k5uli.mdx", "\\dkws21.exe"}},
     {4, true, {"\\BASE\\Upi23.dbf", "\\SPRAV\\kldoc23.dbf", "\\gorn23.ini"}, {"\\dkws24.exe"}},
-    {5, true, {"\\SPRAV\\kldoc23.dbf", "\\SPRAV\\kldoc23.mdx", "\\dkws24.exe", "\\migr24.exe"},
+    {5,
+     true,
+     {"\\SPRAV\\kldoc23.dbf", "\\SPRAV\\kldoc23.mdx", "\\dkws24.exe", "\\migr24.exe"},
      {"\\BASE\\Upi23.dbf", "\\SPRAV\\k5uli.mdx"}},
     {5, false, {}, {"\\SPRAV\\kldoc23.dbf", "\\dkws24.exe"}},
     {6, true, {"\\dkws30.exe", "\\migr31.exe", "\\gorn31.ini"}, {"\\migr24.exe"}},
     {7, true, {"\\dkws30.exe", "\\migr31.exe", "\\gorn30.ini"}, {"\\SPRAV\\kldoc23.dbf"}},
 };
 
-void PrintTo(const DeletionCase& c, std::ostream* os) { *os << "version " << c.version << (c.ticked ? " ticked" : " unticked"); }
+void PrintTo(const DeletionCase& c, std::ostream* os) {
+    *os << "version " << c.version << (c.ticked ? " ticked" : " unticked");
+}
 
 class Deletion : public ::testing::TestWithParam<DeletionCase> {};
 
@@ -83,7 +95,8 @@ TEST_P(Deletion, DeletesItsListOnly) {
     // exactly the expected number of files went
     std::set<std::string> gone(migr::AlwaysDeletedFiles(k.version).begin(),
                                migr::AlwaysDeletedFiles(k.version).end());
-    if (k.ticked) gone.insert(migr::EarlierFiles(k.version).begin(), migr::EarlierFiles(k.version).end());
+    if (k.ticked)
+        gone.insert(migr::EarlierFiles(k.version).begin(), migr::EarlierFiles(k.version).end());
     size_t missing = 0;
     for (const auto& e : allEntries()) missing += inst.exists(slashed(e)) ? 0 : 1;
     EXPECT_EQ(missing, gone.size());
@@ -101,7 +114,8 @@ TEST(EarlierFiles, DeletesOneRegularFileOnly) {
     fs::create_directories(inst.mainFolder() + "/dkws30.exe/inner");
     inst.touch("/dkws30.exe/inner/keep.txt");
     inst.touch("/elsewhere/target.exe");
-    fs::create_symlink(inst.mainFolder() + "/elsewhere/target.exe", inst.mainFolder() + "/gorn30.exe");
+    fs::create_symlink(inst.mainFolder() + "/elsewhere/target.exe",
+                       inst.mainFolder() + "/gorn30.exe");
 
     EXPECT_TRUE(migr::DeleteEarlierFile(inst.mainFolder(), "\\BASE\\Upi.dbf"));
     EXPECT_FALSE(inst.exists("/BASE/UPI.DBF"));

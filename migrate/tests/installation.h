@@ -17,6 +17,7 @@
 #include "dbe/cp1251.h"
 #include "dbe/field.h"
 #include "dbe/table.h"
+#include "earlier_layouts.h"
 
 namespace migrtest {
 
@@ -26,41 +27,54 @@ using Defs = std::vector<FieldDef>;
 // A record: field name and value as text (UTF-8; numbers with a point, logicals T/F).
 using Row = std::vector<std::pair<std::string, std::string>>;
 
-inline FieldDef C(const char* n, int w) { return {n, LogicalType::Char, w}; }
-inline FieldDef N(const char* n, int w) { return {n, LogicalType::Int32, w, 0}; }
-inline FieldDef S(const char* n, int w) { return {n, LogicalType::Int16, w, 0}; }
-inline FieldDef F(const char* n, int w, int d) { return {n, LogicalType::Float, w, d}; }
-inline FieldDef L(const char* n) { return {n, LogicalType::Log, 1}; }
-inline FieldDef D(const char* n) { return {n, LogicalType::Date, 8}; }
+inline FieldDef C(const char* n, int w) {
+    return {n, LogicalType::Char, w};
+}
+inline FieldDef N(const char* n, int w) {
+    return {n, LogicalType::Int32, w, 0};
+}
+inline FieldDef S(const char* n, int w) {
+    return {n, LogicalType::Int16, w, 0};
+}
+inline FieldDef F(const char* n, int w, int d) {
+    return {n, LogicalType::Float, w, d};
+}
+inline FieldDef L(const char* n) {
+    return {n, LogicalType::Log, 1};
+}
+inline FieldDef D(const char* n) {
+    return {n, LogicalType::Date, 8};
+}
 
 // The current layouts of the tables that the migration writes.
 inline Defs spisok32Defs() {
-    return {N("NOM", 11),      C("FAM", 25),   C("NAME", 15),     C("OTC", 15),
-            C("DKOD", 2),      C("DNOM", 21),  D("DATEROG"),      C("JOBSTATUS", 1),
-            C("STATUS", 1),    C("STRCODE", 3), C("ADRES", 120),  C("INNFL", 12),
-            C("GNI", 4),       C("DOLJN", 24), D("DATADOLJN"),    C("TABNMB", 12),
-            L("ISSPRAV"),      L("ISKART")};
+    return {N("NOM", 11),    C("FAM", 25),   C("NAME", 15),     C("OTC", 15),   C("DKOD", 2),
+            C("DNOM", 21),   D("DATEROG"),   C("JOBSTATUS", 1), C("STATUS", 1), C("STRCODE", 3),
+            C("ADRES", 120), C("INNFL", 12), C("GNI", 4),       C("DOLJN", 24), D("DATADOLJN"),
+            C("TABNMB", 12), L("ISSPRAV"),   L("ISKART")};
 }
 
 inline Defs svBase32Defs() {
-    Defs d = {C("ID", 9), C("IDDOK", 8), N("NOM", 11), C("FIO", 25), C("MES", 12),
-              C("JOBSTATUS", 1)};
+    Defs d = {C("ID", 9),   C("IDDOK", 8), N("NOM", 11),
+              C("FIO", 25), C("MES", 12),  C("JOBSTATUS", 1)};
     for (const char* n : {"SUMRASH", "VICHSUM"}) d.push_back(F(n, 9, 2));
-    for (const char* n : {"SGDSUM", "OBLAGSUM", "ISCHDOHSUM", "ISDOHSUMR"}) d.push_back(F(n, 10, 2));
-    for (const char* n : {"UDSUM", "UDSUMR", "KOEFSUM", "KOEFOBL", "ISCHKOESUM", "ISKOESUMR",
-                          "KOEFUD", "KOEFUDR"})
+    for (const char* n : {"SGDSUM", "OBLAGSUM", "ISCHDOHSUM", "ISDOHSUMR"})
+        d.push_back(F(n, 10, 2));
+    for (const char* n :
+         {"UDSUM", "UDSUMR", "KOEFSUM", "KOEFOBL", "ISCHKOESUM", "ISKOESUMR", "KOEFUD", "KOEFUDR"})
         d.push_back(F(n, 9, 2));
-    for (const char* n : {"TOTSUMMAT", "OBLSUMMAT", "ISCHSUMMAT", "ISSUMMATR"}) d.push_back(F(n, 10, 2));
-    for (const char* n : {"UDSUMMAT", "UDSUMMATR", "SUMNALINSP", "SUMNALGNIR", "SUMVOZVR",
-                          "SUMVOZVRR"})
+    for (const char* n : {"TOTSUMMAT", "OBLSUMMAT", "ISCHSUMMAT", "ISSUMMATR"})
+        d.push_back(F(n, 10, 2));
+    for (const char* n :
+         {"UDSUMMAT", "UDSUMMATR", "SUMNALINSP", "SUMNALGNIR", "SUMVOZVR", "SUMVOZVRR"})
         d.push_back(F(n, 9, 2));
     d.push_back(L("OSNNOTPAY"));
     d.push_back(C("ERROR", 20));
     d.push_back(D("DSVED"));
     d.push_back(D("DATAVID"));
     d.push_back(C("NOSIT", 8));
-    static const char* const kMonths[] = {"SOVDOH1", "SOVDOH2", "SOVDOH3", "SOVDOH4",
-                                          "SOVDOH5", "SOVDOH6", "SOVDOH7", "SOVDOH8",
+    static const char* const kMonths[] = {"SOVDOH1", "SOVDOH2",  "SOVDOH3",  "SOVDOH4",
+                                          "SOVDOH5", "SOVDOH6",  "SOVDOH7",  "SOVDOH8",
                                           "SOVDOH9", "SOVDOH10", "SOVDOH11", "SOVDOH12"};
     for (const char* n : kMonths) d.push_back(F(n, 9, 2));
     d.push_back(S("REESTRNMB", 6));
@@ -71,74 +85,35 @@ inline Defs svBase32Defs() {
 inline Defs doxod22Defs() {
     return {C("ID", 9), C("KOD", 4), F("SUM", 11, 0), C("KODSK", 2), F("SK", 11, 0)};
 }
-inline Defs vicet22Defs() { return {C("ID", 9), C("KOD", 2), F("SUM", 10, 2)}; }
-inline Defs nh22Defs() { return {C("ID", 9), C("NAME", 150)}; }
+inline Defs vicet22Defs() {
+    return {C("ID", 9), C("KOD", 2), F("SUM", 10, 2)};
+}
+inline Defs nh22Defs() {
+    return {C("ID", 9), C("NAME", 150)};
+}
 
 inline Defs upi32Defs() {
-    return {C("NAORG", 48),     S("TIPORG", 1),     C("INN", 12),        C("KPP", 9),
-            C("AORG", 120),     C("DOLJNOTP", 20),  C("FIOBUX", 18),     C("NAMEBUX", 15),
-            C("OTCBUX", 15),    C("TORG", 10),      S("KOLSTR", 2),      S("OTSTUP", 2),
-            S("BEGINNMB", 3),   S("NMBPOS", 3),     N("NOMOUT", 6),      C("GODSVED", 4),
-            C("COMMAND", 45),   C("REGISTR", 12),   L("ERROR"),          L("REPETE"),
-            C("COUNTRYREZ", 3), C("GNI", 4),        C("GNIADR", 100),    C("GNITEL", 10),
-            N("EXCFILE", 6),    S("EXCEL", 2),      C("AUTOADR", 100),   C("CALC", 12),
+    return {C("NAORG", 48),      S("TIPORG", 1),    C("INN", 12),        C("KPP", 9),
+            C("AORG", 120),      C("DOLJNOTP", 20), C("FIOBUX", 18),     C("NAMEBUX", 15),
+            C("OTCBUX", 15),     C("TORG", 10),     S("KOLSTR", 2),      S("OTSTUP", 2),
+            S("BEGINNMB", 3),    S("NMBPOS", 3),    N("NOMOUT", 6),      C("GODSVED", 4),
+            C("COMMAND", 45),    C("REGISTR", 12),  L("ERROR"),          L("REPETE"),
+            C("COUNTRYREZ", 3),  C("GNI", 4),       C("GNIADR", 100),    C("GNITEL", 10),
+            N("EXCFILE", 6),     S("EXCEL", 2),     C("AUTOADR", 100),   C("CALC", 12),
             C("EDIT4INSTR", 45), S("REESTRNMB", 3), C("FIOBOSS", 35),    C("FIOGLBUH", 35),
             C("DOLJNTEST1", 24), C("FIOTEST1", 35), C("DOLJNTEST2", 24), C("FIOTEST2", 35)};
 }
 
-// The earlier versions' layouts, as far as the conversions read them.
-inline Defs upiDefs(int version) {
-    Defs d = {C("NAORG", 48),  S("TIPORG", 1),   C("INN", 12),       C("AORG", 120),
-              C("DOLJNOTP", 20), C("FIOBUX", 18), C("NAMEBUX", 15),  C("OTCBUX", 15),
-              C("TORG", 10),   S("KOLSTR", 2),   S("OTSTUP", 2),     S("BEGINNMB", 3),
-              S("NMBPOS", 3),  C("COMMAND", 45), C("COUNTRYREZ", 3), C("GNI", 4),
-              C("GNIADR", 100), C("GNITEL", 10)};
-    if (version >= 2) {
-        d.push_back(N("EXCFILE", 6));
-        d.push_back(S("EXCEL", 2));
-    }
-    if (version >= 4) d.push_back(C("AUTOADR", 100));
-    if (version >= 5) {
-        d.push_back(C("CALC", 12));
-        d.push_back(C("EDIT4INSTR", 45));
-        d.push_back(C("KPP", 9));  // 2.4w had it already; its value is taken over from 3.0w on
-    }
-    return d;
-}
-
-inline Defs spisokDefs() {
-    return {N("NOM", 11),   C("FAM", 25),    C("NAME", 15),      C("OTC", 15),   C("DKOD", 2),
-            C("DSER", 8),   C("DVID", 2),    C("DNOM", 12),      D("DATEROG"),   C("JOBSTATUS", 1),
-            C("STATUS", 1), C("STRCODE", 3), C("ADRES", 120),    C("INNFL", 12), C("GNI", 4),
-            C("DOLJN", 24), C("TABNMB", 12), C("ERR", 1)};
-}
-inline Defs spisok23Defs() {
-    return {N("NOM", 11),     C("FAM", 25),     C("NAME", 15),    C("OTC", 15),
-            C("DKOD", 2),     C("DNOM", 21),    D("DATEROG"),     C("JOBSTATUS", 1),
-            C("STATUS", 1),   C("STRCODE", 3),  C("ADRES", 120),  C("INNFL", 12),
-            C("GNI", 4),      C("DOLJN", 24),   D("DATADOLJN"),   C("TABNMB", 12),
-            C("ERR", 1)};
-}
-inline Defs svBaseDefs() {
-    return {C("IDDOK", 8), N("NOM", 11),   C("FIO", 25),  C("MES", 12), F("SUMRASH", 9, 2),
-            C("ERROR", 20), D("DSVED"),    C("NOSIT", 8), C("PRIM", 40)};
-}
-inline Defs svBase22Defs() {
-    return {C("ID", 9),         C("IDDOK", 8),  N("NOM", 11),  C("FIO", 25),
-            C("JOBSTATUS", 1),  F("SUMRASH", 9, 2), C("ERROR", 20), C("NOSIT", 8),
-            S("REESTRNMB", 6)};
-}
-inline Defs svBase30Defs() {
-    Defs d = svBase22Defs();
-    d.push_back(F("ISDOHSUMR", 10, 2));
-    d.push_back(F("SUMVOZVR", 9, 2));
-    return d;
-}
-inline Defs doxodDefs() {
-    return {C("IDDOK", 8), C("KOD", 4), F("SUM", 11, 0), C("KODSK", 2), F("SK", 11, 0), L("VKL")};
-}
-inline Defs vicetDefs() { return {C("IDDOK", 8), C("KOD", 2), F("SUM", 10, 2)}; }
-inline Defs newhomeDefs() { return {C("IDDOK", 8), C("NAME", 100), C("ADRES", 100)}; }
+// The earlier versions' layouts.
+using migr::doxodDefs;
+using migr::newhomeDefs;
+using migr::spisok23Defs;
+using migr::spisokDefs;
+using migr::svBase22Defs;
+using migr::svBase30Defs;
+using migr::svBaseDefs;
+using migr::upiDefs;
+using migr::vicetDefs;
 
 inline void setText(dbe::Field& f, const std::string& utf8) {
     if (f.type() == dbe::FieldType::Float || f.type() == dbe::FieldType::SmallInt)
@@ -159,13 +134,15 @@ inline std::string cell(const dbe::Field& f) {
             std::snprintf(buf, sizeof buf, "%g", f.asFloat());
             return buf;
         }
-        case dbe::FieldType::Boolean: return f.isNull() ? "" : (f.asBoolean() ? "T" : "F");
-        default: return dbe::cp1251::toUtf8(f.asString());
+        case dbe::FieldType::Boolean:
+            return f.isNull() ? "" : (f.asBoolean() ? "T" : "F");
+        default:
+            return dbe::cp1251::toUtf8(f.asString());
     }
 }
 
 class Installation {
-public:
+  public:
     Installation() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "migr-test-XXXXXX").string();
         root_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
@@ -196,6 +173,13 @@ public:
         t.setTableName(file);
         t.createTable(defs);
         append(file, rows);
+    }
+    // The tag NomX on the person number, as the earlier versions kept it.
+    void addNomTag(const std::string& file) {
+        dbe::Table t;
+        t.setDatabaseName(base());
+        t.setTableName(file);
+        t.addIndex("NomX", "NOM");
     }
     void append(const std::string& file, const std::vector<Row>& rows) {
         dbe::Table t;
@@ -240,7 +224,7 @@ public:
         return std::filesystem::exists(std::filesystem::symlink_status(main_ + rel, ec));
     }
 
-private:
+  private:
     std::string root_, main_, config_;
 };
 

@@ -31,7 +31,8 @@ const FolderCase kFolders[] = {
 };
 
 TEST(MainFolder, IsTheParentOfTheAliasFolder) {
-    for (const auto& k : kFolders) EXPECT_EQ(migr::MainFolderOf(k.aliasPath), k.mainFolder) << k.aliasPath;
+    for (const auto& k : kFolders)
+        EXPECT_EQ(migr::MainFolderOf(k.aliasPath), k.mainFolder) << k.aliasPath;
 }
 
 TEST(MainFolder, PathsBelowIt) {

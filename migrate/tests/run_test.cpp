@@ -1,7 +1,5 @@
 // The run behind "Выполнить": the last warning, the chain, the deletions and the end steps,
 // for a completed, a declined, a stopped and a failed run.
-#include "migration_run.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include "earlier_files.h"
 #include "fake_host.h"
 #include "installation.h"
+#include "migration_run.h"
 #include "versions_data.h"
 
 using namespace migrtest;
@@ -27,20 +26,46 @@ struct RunCase {
 };
 
 const RunCase kRuns[] = {
-    {"DeclinedAtTheWarning", migr::kVersion20, true, {migr::kAnswerYes}, nullptr,
-     migr::RunOutcome::Declined, {}, {"\\BASE\\spisok.mdx", "\\SPRAV\\k5uli.mdx"}},
-    {"OldestVersionUnticked", migr::kVersion201, false, {migr::kAnswerNo}, nullptr,
-     migr::RunOutcome::Completed, {"\\BASE\\spisok.mdx", "\\SPRAV\\k5uli.mdx"},
+    {"DeclinedAtTheWarning",
+     migr::kVersion20,
+     true,
+     {migr::kAnswerYes},
+     nullptr,
+     migr::RunOutcome::Declined,
+     {},
+     {"\\BASE\\spisok.mdx", "\\SPRAV\\k5uli.mdx"}},
+    {"OldestVersionUnticked",
+     migr::kVersion201,
+     false,
+     {migr::kAnswerNo},
+     nullptr,
+     migr::RunOutcome::Completed,
+     {"\\BASE\\spisok.mdx", "\\SPRAV\\k5uli.mdx"},
      {"\\BASE\\Upi.dbf", "\\dk_serv.exe"}},
-    {"Version21Ticked", migr::kVersion21, true, {migr::kAnswerNo}, nullptr,
-     migr::RunOutcome::Completed, {"\\dkws21.exe", "\\BASE\\Upi21.dbf", "\\BASE\\svbase.dbf"},
+    {"Version21Ticked",
+     migr::kVersion21,
+     true,
+     {migr::kAnswerNo},
+     nullptr,
+     migr::RunOutcome::Completed,
+     {"\\dkws21.exe", "\\BASE\\Upi21.dbf", "\\BASE\\svbase.dbf"},
      {"\\SPRAV\\k5uli.mdx"}},
-    {"StoppedAtAMissingSource", migr::kVersion20, true, {migr::kAnswerNo, migr::kAnswerNo},
+    {"StoppedAtAMissingSource",
+     migr::kVersion20,
+     true,
+     {migr::kAnswerNo, migr::kAnswerNo},
      [](Installation& i) { std::filesystem::remove(i.base() + "/vicet.dbf"); },
-     migr::RunOutcome::Stopped, {}, {"\\BASE\\spisok.mdx", "\\SPRAV\\k5uli.mdx", "\\BASE\\Upi.dbf"}},
-    {"FailedInAConversion", migr::kVersion30, true, {migr::kAnswerNo},
+     migr::RunOutcome::Stopped,
+     {},
+     {"\\BASE\\spisok.mdx", "\\SPRAV\\k5uli.mdx", "\\BASE\\Upi.dbf"}},
+    {"FailedInAConversion",
+     migr::kVersion30,
+     true,
+     {migr::kAnswerNo},
      [](Installation& i) { std::filesystem::remove(i.base() + "/SvBase32.dbf"); },
-     migr::RunOutcome::Failed, {}, {"\\dkws30.exe", "\\migr31.exe"}},
+     migr::RunOutcome::Failed,
+     {},
+     {"\\dkws30.exe", "\\migr31.exe"}},
 };
 
 std::string slashed(std::string e) {
@@ -49,7 +74,9 @@ std::string slashed(std::string e) {
     return e;
 }
 
-void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Run : public ::testing::TestWithParam<RunCase> {};
 
@@ -86,10 +113,9 @@ TEST_P(Run, EndsAsItShould) {
         EXPECT_TRUE(host.notices.empty());
         EXPECT_EQ(inst.read("UPI32")[0].at("NAORG"), "старое");
     } else {
-        EXPECT_EQ(host.notices,
-                  std::vector<std::string>{k.outcome == migr::RunOutcome::Failed
-                                               ? std::string("|") + migr::kFailedText
-                                               : std::string("|") + migr::kDoneText});
+        EXPECT_EQ(host.notices, std::vector<std::string>{k.outcome == migr::RunOutcome::Failed
+                                                             ? std::string("|") + migr::kFailedText
+                                                             : std::string("|") + migr::kDoneText});
         EXPECT_EQ(host.errors.size(), k.outcome == migr::RunOutcome::Failed ? 1u : 0u);
         // the panel is hidden and Busy cleared before the final notice
         const auto n = host.events.size();
