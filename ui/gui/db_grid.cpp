@@ -50,9 +50,12 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent), model_(new TableModel(this
     verticalHeader()->setMinimumSectionSize(8);
     verticalHeader()->setFixedWidth(12);
     connect(model_, &TableModel::tableRecordMoved, this, &DbGrid::syncToTable);
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { columnBeforeReset_ = currentIndex().column(); });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         applyWidths();
         syncToTable();
+        columnBeforeReset_ = -1;
     });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &DbGrid::onSectionMoved);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int i, int, int w) {
@@ -153,7 +156,9 @@ void DbGrid::syncToTable() {
     }
     if (cur.isValid() && cur.row() == row) return;
     syncing_ = true;
-    const QModelIndex to = model_->index(row, cur.isValid() ? cur.column() : 0);
+    int column = cur.isValid() ? cur.column() : columnBeforeReset_;
+    if (column < 0 || column >= model_->columnCount()) column = 0;
+    const QModelIndex to = model_->index(row, column);
     setCurrentIndex(to);
     scrollTo(to);
     syncing_ = false;

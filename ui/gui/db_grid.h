@@ -76,6 +76,7 @@ private:
     TableModel* model_;
     DrawCell drawCell_;
     bool syncing_ = false;
+    int columnBeforeReset_ = -1;  // the selected column survives a reload of the rows
 };
 
 }  // namespace ui
