@@ -5,11 +5,17 @@
 
 namespace gorn {
 
-QString DbGridColumns::gridName() const { return grid_.objectName(); }
+QString DbGridColumns::gridName() const {
+    return grid_.objectName();
+}
 
-int DbGridColumns::gridTag() const { return ui::tagOf(&grid_); }
+int DbGridColumns::gridTag() const {
+    return ui::tagOf(&grid_);
+}
 
-int DbGridColumns::columnCount() const { return grid_.columnCount(); }
+int DbGridColumns::columnCount() const {
+    return grid_.columnCount();
+}
 
 GridColumn DbGridColumns::column(int i) const {
     const ui::DbColumn c = grid_.column(i);

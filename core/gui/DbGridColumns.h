@@ -11,7 +11,7 @@ namespace gorn {
 
 // Name: the grid's object name; tag: its tag number (ui::tagOf).
 class DbGridColumns : public GridColumnList {
-public:
+  public:
     explicit DbGridColumns(ui::DbGrid& grid) : grid_(grid) {}
 
     QString gridName() const override;
@@ -20,7 +20,7 @@ public:
     GridColumn column(int i) const override;
     void setColumn(int i, const GridColumn& c) override;
 
-private:
+  private:
     ui::DbGrid& grid_;
 };
 

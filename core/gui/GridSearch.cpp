@@ -35,7 +35,9 @@ bool haveColumn() {
     return s.grid && s.column >= 0 && s.column < s.grid->columnCount();
 }
 
-QString caption() { return haveColumn() ? state().grid->column(state().column).title : QString(); }
+QString caption() {
+    return haveColumn() ? state().grid->column(state().column).title : QString();
+}
 
 void setCaption(const QString& text) {
     if (!haveColumn()) return;
@@ -44,7 +46,9 @@ void setCaption(const QString& text) {
     state().grid->setColumn(state().column, c);
 }
 
-std::string upperText(const QString& s) { return dbe::cp1251::upper(ui::toCp1251(s)); }
+std::string upperText(const QString& s) {
+    return dbe::cp1251::upper(ui::toCp1251(s));
+}
 
 // The first record in the data set's order whose field starts with the text, letter case
 // ignored; the data set stays where it was when none does.
@@ -122,7 +126,9 @@ void EndGridSearch() {
     s.grid->setColumn(s.column, c);
 }
 
-bool GridSearchActive() { return state().active; }
+bool GridSearchActive() {
+    return state().active;
+}
 
 void GridSearchKey2(QChar& key, dbe::Table& dataSet, ui::DbGrid& grid, const QString& searchField,
                     const QString& columnField, const QColor& fontColor, const QColor& backColor) {
@@ -169,8 +175,9 @@ void GridSearchKey2(QChar& key, dbe::Table& dataSet, ui::DbGrid& grid, const QSt
     const std::string value =
         dataSet.isEmpty() ? std::string() : dataSet.field(searchField.toStdString()).asString();
     const std::string wanted = upperText(text);
-    const bool stays = value.size() >= wanted.size() &&
-                       dbe::cp1251::upper(std::string_view(value).substr(0, wanted.size())) == wanted;
+    const bool stays =
+        value.size() >= wanted.size() &&
+        dbe::cp1251::upper(std::string_view(value).substr(0, wanted.size())) == wanted;
     if (!stays && !locateStart(dataSet, searchField, text)) text.chop(1);
     s.active = true;
     // The move to a found record makes the window end the search; it goes on all the same,

@@ -10,7 +10,7 @@ namespace {
 
 // Restores the screen cursor and the data set's controls however the search ends.
 class SearchScope {
-public:
+  public:
     explicit SearchScope(dbe::Table& t) : t_(t) {
         ui::setHourglassCursor();
         t_.disableControls();
@@ -22,7 +22,7 @@ public:
     SearchScope(const SearchScope&) = delete;
     SearchScope& operator=(const SearchScope&) = delete;
 
-private:
+  private:
     dbe::Table& t_;
 };
 
@@ -44,7 +44,8 @@ bool LocateByPrefix(dbe::Table& dataSet, const QString& fieldName, const QString
         field.asString(text);
         size_t b = 0;
         while (b < text.size() && static_cast<unsigned char>(text[b]) <= 32) ++b;
-        const std::string head = dbe::cp1251::upper(std::string_view(text).substr(b, wanted.size()));
+        const std::string head =
+            dbe::cp1251::upper(std::string_view(text).substr(b, wanted.size()));
         if (head == wanted) {
             found = true;
             break;

@@ -48,8 +48,10 @@ struct SearchWindow {
 
 std::vector<std::vector<std::string>> people() {
     // FIO, FAM, NAME, INCL
-    return {{"Петров П.П.", "Петров", "Петр", ""},    {"Иванова А.А.", "Иванова", "Анна", ""},
-            {"Ивлев И.И.", "Ивлев", "Иван", ""},      {"Сидоров С.С.", "Сидоров", "Семен", ""},
+    return {{"Петров П.П.", "Петров", "Петр", ""},
+            {"Иванова А.А.", "Иванова", "Анна", ""},
+            {"Ивлев И.И.", "Ивлев", "Иван", ""},
+            {"Сидоров С.С.", "Сидоров", "Семен", ""},
             {"иванов Б.Б.", "Иванов", "Борис", "з"}};
 }
 
@@ -71,36 +73,81 @@ struct SearchCase {
 TEST(GridSearch, TypedTextMovesTheGridAndShowsInTheTitle) {
     const std::vector<SearchCase> cases = {
         {"two letters find the first record starting with them, as typed",
-         1, "FIO", "FIO", {{u"И", "И", 2, true}, {u"в", "Ив", 2, true}}},
+         1,
+         "FIO",
+         "FIO",
+         {{u"И", "И", 2, true}, {u"в", "Ив", 2, true}}},
         {"a character no record matches leaves title and record",
-         1, "FIO", "FIO", {{u"И", "И", 2, true}, {u"в", "Ив", 2, true}, {u"x", "Ив", 2, true}}},
+         1,
+         "FIO",
+         "FIO",
+         {{u"И", "И", 2, true}, {u"в", "Ив", 2, true}, {u"x", "Ив", 2, true}}},
         {"the current record already matching does not move, though an earlier one does",
-         5, "FIO", "FIO", {{u"и", "и", 5, true}, {u"В", "иВ", 5, true}, {u"а", "иВа", 5, true}}},
+         5,
+         "FIO",
+         "FIO",
+         {{u"и", "и", 5, true}, {u"В", "иВ", 5, true}, {u"а", "иВа", 5, true}}},
         {"a further letter that the current one lacks moves on in the grid's order",
-         3, "FIO", "FIO", {{u"И", "И", 3, true}, {u"в", "Ив", 3, true}, {u"а", "Ива", 2, true}}},
+         3,
+         "FIO",
+         "FIO",
+         {{u"И", "И", 3, true}, {u"в", "Ив", 3, true}, {u"а", "Ива", 2, true}}},
         {"Backspace shortens without moving; emptied, the title comes back",
-         1, "FIO", "FIO",
-         {{u"И", "И", 2, true}, {u"в", "Ив", 2, true}, {u"л", "Ивл", 3, true},
-          {u"\b", "Ив", 3, true}, {u"\b", "И", 3, true}, {u"\b", "Фамилия И.О.", 3, true}}},
+         1,
+         "FIO",
+         "FIO",
+         {{u"И", "И", 2, true},
+          {u"в", "Ив", 2, true},
+          {u"л", "Ивл", 3, true},
+          {u"\b", "Ив", 3, true},
+          {u"\b", "И", 3, true},
+          {u"\b", "Фамилия И.О.", 3, true}}},
         {"a first character that matches nothing ends the search at once",
-         1, "FIO", "FIO", {{u"Я", "Фамилия И.О.", 1, true}}},
+         1,
+         "FIO",
+         "FIO",
+         {{u"Я", "Фамилия И.О.", 1, true}}},
         {"Escape without a search is swallowed, Backspace is not",
-         2, "FIO", "FIO", {{u"\x1b", "Фамилия И.О.", 2, true}, {u"\b", "Фамилия И.О.", 2, false}}},
+         2,
+         "FIO",
+         "FIO",
+         {{u"\x1b", "Фамилия И.О.", 2, true}, {u"\b", "Фамилия И.О.", 2, false}}},
         {"Enter ends the search and still reaches the window",
-         1, "FIO", "FIO", {{u"С", "С", 4, true}, {u"\r", "Фамилия И.О.", 4, false}}},
+         1,
+         "FIO",
+         "FIO",
+         {{u"С", "С", 4, true}, {u"\r", "Фамилия И.О.", 4, false}}},
         {"Escape ends a search",
-         1, "FIO", "FIO", {{u"С", "С", 4, true}, {u"\x1b", "Фамилия И.О.", 4, true}}},
+         1,
+         "FIO",
+         "FIO",
+         {{u"С", "С", 4, true}, {u"\x1b", "Фамилия И.О.", 4, true}}},
         {"the surname is compared, the text shown over the name column",
-         1, "FAM", "FIOI", {{u"И", "И", 2, true}, {u"в", "Ив", 2, true}, {u"а", "Ива", 2, true},
-                            {u"н", "Иван", 2, true}, {u"о", "Ивано", 2, true},
-                            {u"в", "Иванов", 2, true}, {u" ", "Иванов", 2, true}}},
+         1,
+         "FAM",
+         "FIOI",
+         {{u"И", "И", 2, true},
+          {u"в", "Ив", 2, true},
+          {u"а", "Ива", 2, true},
+          {u"н", "Иван", 2, true},
+          {u"о", "Ивано", 2, true},
+          {u"в", "Иванов", 2, true},
+          {u" ", "Иванов", 2, true}}},
         // FAM holds 7 characters: the text stops at the column field's size.
         // "Иванова А.А." would match "Иванова " too.
         {"the text does not grow beyond the column field",
-         1, "FIO", "FAM",
-         {{u"И", "И", 2, true}, {u"в", "Ив", 2, true}, {u"а", "Ива", 2, true}, {u"н", "Иван", 2, true},
-          {u"о", "Ивано", 2, true}, {u"в", "Иванов", 2, true}, {u"а", "Иванова", 2, true},
-          {u" ", "Иванова", 2, true}, {u"x", "Иванова", 2, true}}},
+         1,
+         "FIO",
+         "FAM",
+         {{u"И", "И", 2, true},
+          {u"в", "Ив", 2, true},
+          {u"а", "Ива", 2, true},
+          {u"н", "Иван", 2, true},
+          {u"о", "Ивано", 2, true},
+          {u"в", "Иванов", 2, true},
+          {u"а", "Иванова", 2, true},
+          {u" ", "Иванова", 2, true},
+          {u"x", "Иванова", 2, true}}},
     };
     for (const SearchCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,8 +162,10 @@ TEST(GridSearch, TypedTextMovesTheGridAndShowsInTheTitle) {
         for (const Key& k : c.keys) {
             QChar key(k.typed[0]);
             const QChar typed = key;
-            GridSearchKey2(key, t.table, w.grid, c.searchField, c.columnField, Qt::black, Qt::yellow);
-            const QString expected = QString::fromUtf8(k.title) == kTitle ? designTitle : QString::fromUtf8(k.title);
+            GridSearchKey2(key, t.table, w.grid, c.searchField, c.columnField, Qt::black,
+                           Qt::yellow);
+            const QString expected =
+                QString::fromUtf8(k.title) == kTitle ? designTitle : QString::fromUtf8(k.title);
             EXPECT_EQ(w.grid.column(column).title, expected) << "after " << int(typed.unicode());
             EXPECT_EQ(t.table.recNo(), k.recno) << "after " << int(typed.unicode());
             EXPECT_EQ(key.isNull(), k.swallowed) << "after " << int(typed.unicode());
@@ -199,18 +248,17 @@ TEST(LocateByPrefix, MovesOneRecordAtATimeAndNeverWraps) {
         uint32_t recno;
     };
     const std::vector<Case> cases = {
-        {1, "ИВ", true, true, 2},        // leading blanks of the field and letter case ignored
-        {2, "ив", true, true, 4},        // the current record itself is never compared
-        {4, "ИВ", true, false, 4},       // nothing further on: back where it was
-        {5, "", true, false, 5},         // forward from the last record
-        {3, "", true, true, 4},          // an empty prefix finds the next record
-        {1, "", false, false, 1},        // backward from the first
-        {5, "петров", false, true, 1},   // backward
-        {3, "петрова", false, false, 3}, // the search does not wrap to the end
-        {4, "Иванова", true, false, 4},  // only the current record matches
+        {1, "ИВ", true, true, 2},         // leading blanks of the field and letter case ignored
+        {2, "ив", true, true, 4},         // the current record itself is never compared
+        {4, "ИВ", true, false, 4},        // nothing further on: back where it was
+        {5, "", true, false, 5},          // forward from the last record
+        {3, "", true, true, 4},           // an empty prefix finds the next record
+        {1, "", false, false, 1},         // backward from the first
+        {5, "петров", false, true, 1},    // backward
+        {3, "петрова", false, false, 3},  // the search does not wrap to the end
+        {4, "Иванова", true, false, 4},   // only the current record matches
     };
-    SmallTable t({{"FAM", 10}},
-                 {{"Петров"}, {"  иванов"}, {"Сидоров"}, {"Иванова"}, {"Петрова"}});
+    SmallTable t({{"FAM", 10}}, {{"Петров"}, {"  иванов"}, {"Сидоров"}, {"Иванова"}, {"Петрова"}});
     int controlMoves = 0;
     t.table.addControlListener([&](dbe::Table&, dbe::TableEvent e, const dbe::Field*) {
         if (e == dbe::TableEvent::RecordMoved) ++controlMoves;

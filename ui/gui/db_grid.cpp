@@ -13,7 +13,7 @@ namespace ui {
 namespace {
 
 class OwnerDrawDelegate : public QStyledItemDelegate {
-public:
+  public:
     explicit OwnerDrawDelegate(DbGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
     void paint(QPainter* p, const QStyleOptionViewItem& option,
@@ -30,7 +30,7 @@ public:
         p->restore();
     }
 
-private:
+  private:
     DbGrid* grid_;
 };
 
@@ -69,7 +69,9 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent), model_(new TableModel(this
 
 DbGrid::~DbGrid() = default;
 
-void DbGrid::setTable(dbe::Table* table) { model_->setTable(table); }
+void DbGrid::setTable(dbe::Table* table) {
+    model_->setTable(table);
+}
 
 void DbGrid::setColumns(std::vector<DbColumn> columns) {
     model_->setColumns(std::move(columns));

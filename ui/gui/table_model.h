@@ -38,7 +38,7 @@ struct DbColumn {
 
 class TableModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     // Windows-1251 text of a calculated field for the record the given cursor stands on.
     using CalcText = std::function<std::string(dbe::Table& row)>;
 
@@ -82,11 +82,11 @@ public:
     // Forgets every row read and counts the rows again.
     void reload();
 
-signals:
+  signals:
     // The table moved to another record while its controls were enabled.
     void tableRecordMoved();
 
-private:
+  private:
     struct Row {
         dbe::Bookmark bookmark;  // of the reading cursor
         uint32_t recno = 0;

@@ -1,6 +1,8 @@
 // The data grid over a table: rows and columns read through the grid's own cursor,
 // calculated columns, the current row following the table and the table following the grid,
 // suspended display updates, owner-drawn cells, dragged columns; the cell text alignment.
+#include "db_grid.h"
+
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
@@ -12,7 +14,6 @@
 #include "align_text.h"
 #include "cp1251_text.h"
 #include "db_edit.h"
-#include "db_grid.h"
 #include "gui_test_util.h"
 #include "table_fixture.h"
 
@@ -22,7 +23,8 @@ namespace {
 
 std::vector<std::vector<std::string>> names(int n) {
     std::vector<std::vector<std::string>> rows;
-    for (int i = 1; i <= n; ++i) rows.push_back({"Имя " + std::to_string(i), std::to_string(i % 97)});
+    for (int i = 1; i <= n; ++i)
+        rows.push_back({"Имя " + std::to_string(i), std::to_string(i % 97)});
     return rows;
 }
 
@@ -55,7 +57,8 @@ TEST(DbGrid, RowsColumnsAndCalculatedColumnsComeFromTheTable) {
         int row, column;
         const char* text;
     };
-    for (const Cell& c : std::vector<Cell>{{0, 0, "Имя 1"}, {4, 0, "Имя 5"}, {2, 1, "3"}, {3, 2, "Имя 4/4"}})
+    for (const Cell& c :
+         std::vector<Cell>{{0, 0, "Имя 1"}, {4, 0, "Имя 5"}, {2, 1, "3"}, {3, 2, "Имя 4/4"}})
         EXPECT_EQ(m.data(m.index(c.row, c.column)).toString(), QString::fromUtf8(c.text))
             << c.row << "," << c.column;
     EXPECT_EQ(m.headerData(0, Qt::Horizontal).toString(), QString("Наименование"));
@@ -159,19 +162,19 @@ TEST(DbGrid, OwnerDrawnCellsKnowTheCurrentRowAndShotIsWritten) {
     SmallTable t({{"NAME", 20}, {"KOD", 4}}, names(6));
     GridOn g(t);
     std::set<std::pair<int, bool>> seen;  // (row, selected)
-    g.grid.setDrawCellHandler([&](QPainter& p, const QRect& r, int row, int column,
-                                  ui::DbGrid::CellState st) {
-        seen.insert({row, st.selected});
-        p.fillRect(r, st.selected ? Qt::white : QColor(192, 192, 192));
-        QFont f = p.font();
-        f.setBold(st.selected);
-        p.setFont(f);
-        p.setPen(row % 2 ? Qt::blue : Qt::black);
-        const QString text = g.grid.cellText(row, column);
-        const int x = ui::AlignTextX(r, p.fontMetrics().horizontalAdvance(text),
-                                     g.grid.column(column).alignment);
-        p.drawText(x, r.top() + 4 + p.fontMetrics().ascent(), text);
-    });
+    g.grid.setDrawCellHandler(
+        [&](QPainter& p, const QRect& r, int row, int column, ui::DbGrid::CellState st) {
+            seen.insert({row, st.selected});
+            p.fillRect(r, st.selected ? Qt::white : QColor(192, 192, 192));
+            QFont f = p.font();
+            f.setBold(st.selected);
+            p.setFont(f);
+            p.setPen(row % 2 ? Qt::blue : Qt::black);
+            const QString text = g.grid.cellText(row, column);
+            const int x = ui::AlignTextX(r, p.fontMetrics().horizontalAdvance(text),
+                                         g.grid.column(column).alignment);
+            p.drawText(x, r.top() + 4 + p.fontMetrics().ascent(), text);
+        });
     t.table.next();
     g.grid.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&g.grid));

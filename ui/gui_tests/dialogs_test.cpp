@@ -25,7 +25,8 @@ TEST(OpenDialog, FilterTextIsSplitIntoDescriptionAndPatterns) {
         QStringList patterns;
     };
     const std::vector<Case> cases = {
-        {"Файлы КЛАДР (Kladr.dbf;Street.dbf)|Kladr.dbf;Street.dbf", "Файлы КЛАДР (Kladr.dbf;Street.dbf)",
+        {"Файлы КЛАДР (Kladr.dbf;Street.dbf)|Kladr.dbf;Street.dbf",
+         "Файлы КЛАДР (Kladr.dbf;Street.dbf)",
          {"Kladr.dbf", "Street.dbf"}},
         {"Таблицы|*.dbf", "Таблицы", {"*.dbf"}},
         {"Все| *.* ;;", "Все", {"*.*"}},
@@ -61,7 +62,8 @@ TEST(OpenDialog, ListsOnlyFilteredFilesOfTheInitialFolderAndReturnsTheChosenOne)
         bool result;
         const char* chosen;
     };
-    for (const Case& c : std::vector<Case>{{"street.dbf", true, "street.dbf"}, {nullptr, false, ""}}) {
+    for (const Case& c :
+         std::vector<Case>{{"street.dbf", true, "street.dbf"}, {nullptr, false, ""}}) {
         ui::OpenDialog dlg;
         dlg.setTitle("Выбор файла классификатора");
         dlg.setFileName("Kladr.dbf");
@@ -83,7 +85,8 @@ TEST(OpenDialog, ListsOnlyFilteredFilesOfTheInitialFolderAndReturnsTheChosenOne)
             static_cast<QDialog*>(d)->accept();  // as the Open button does
         });
         EXPECT_EQ(dlg.execute(), c.result);
-        EXPECT_EQ(seen, QStringList({"KLADR.DBF", "street.dbf"})) << "patterns match whatever the case";
+        EXPECT_EQ(seen, QStringList({"KLADR.DBF", "street.dbf"}))
+            << "patterns match whatever the case";
         EXPECT_EQ(title, QString("Выбор файла классификатора"));
         EXPECT_TRUE(filter.startsWith("Файлы КЛАДР (Kladr.dbf;Street.dbf)"));
         EXPECT_FALSE(readOnly);

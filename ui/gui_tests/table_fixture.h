@@ -14,7 +14,7 @@
 namespace guitest {
 
 class SmallTable {
-public:
+  public:
     // Columns are C fields of the given widths; every row gives a value per column.
     SmallTable(std::vector<std::pair<std::string, int>> columns,
                const std::vector<std::vector<std::string>>& rows) {
@@ -37,7 +37,9 @@ public:
     std::string path() const { return dir_.filePath("small.dbf").toStdString(); }
 
     // The text of a field of the current record, as UTF-8.
-    std::string text(const char* field) { return dbe::cp1251::toUtf8(table.field(field).asString()); }
+    std::string text(const char* field) {
+        return dbe::cp1251::toUtf8(table.field(field).asString());
+    }
 
     QTemporaryDir dir_;
     dbe::Table table;
