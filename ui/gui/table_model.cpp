@@ -185,6 +185,7 @@ void TableModel::openReader() {
     r->setIndexName(table_->indexName());
     r->setReadOnly(true);
     r->open();
+    if (readerSetup_) readerSetup_(*r);
     reader_ = std::move(r);
     slots_.clear();
     dataSlots_ = reader_->fieldCount();

@@ -49,6 +49,12 @@ class TableModel : public QAbstractTableModel {
     void setTable(dbe::Table* table);
     dbe::Table* table() const { return table_; }
 
+    // Prepares the model's reading cursor like the table each time it opens, before any row
+    // is read: whatever the table's properties do not carry (a key range set on the open
+    // table) must be set on the reader here too. Takes effect at the next reload().
+    using ReaderSetup = std::function<void(dbe::Table& reader)>;
+    void setReaderSetup(ReaderSetup setup) { readerSetup_ = std::move(setup); }
+
     // A calculated field the columns may show, computed for each row as it is read. The
     // callback must not move the cursor it is given.
     void addCalcField(const QString& name, int size, CalcText text);
@@ -114,6 +120,7 @@ class TableModel : public QAbstractTableModel {
     dbe::Table* table_ = nullptr;
     int listenerId_ = 0;
     std::vector<Calc> calcs_;
+    ReaderSetup readerSetup_;
     std::vector<DbColumn> columns_;
     std::optional<QFont> titleFont_;
 
