@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../dbe/src/mdx.h"
+#include "mdx.h"
 
 using namespace dbe;
 using Clock = std::chrono::steady_clock;

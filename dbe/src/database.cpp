@@ -65,6 +65,15 @@ struct Database::Impl final : RecordObserver {
                              "a table cannot be emptied inside a transaction"});
     }
 
+    void tableReplacing(SharedTable& t) override {
+        if (!active) return;
+        for (const auto& m : members)
+            if (m.shared == &t)
+                throw Error(code::TransactionActive,
+                            {"Table: " + t.path(), "Database: " + name,
+                             "a table cannot be packed inside a transaction"});
+    }
+
     void attach(Table& table, SharedTable& shared) {
         const bool first = std::none_of(members.begin(), members.end(),
                                         [&](const Member& m) { return m.shared == &shared; });
@@ -107,6 +116,18 @@ struct Database::Impl final : RecordObserver {
                 } else if (it->recno <= t.recordCount()) {
                     t.writeRecord(it->recno, images.data() + it->image);
                 }
+            } catch (...) {
+                if (!failed) failed = std::current_exception();
+            }
+        }
+        // Records taken out leave bytes after the end mark; cut them once per file.
+        std::vector<SharedTable*> cut;
+        for (const auto& e : log)
+            if (e.kind == Kind::Append && std::find(cut.begin(), cut.end(), e.shared) == cut.end())
+                cut.push_back(e.shared);
+        for (SharedTable* t : cut) {
+            try {
+                t->trimEnd();
             } catch (...) {
                 if (!failed) failed = std::current_exception();
             }

@@ -24,6 +24,7 @@ constexpr CodeText kTexts[] = {
     {code::WriteError, "Write failure."},
     {code::DirNoAccess, "Directory is not accessible."},
     {code::FileNoAccess, "Permission denied."},
+    {code::OutOfMemory, "Insufficient memory for this operation."},
     {code::NoDiskSpace, "Insufficient disk space."},
     {code::DbLimit, "Database limit reached."},
     {code::MaxValue, "Field value out of range."},

@@ -38,6 +38,26 @@ struct Entry {
     uint32_t recno = 0;  // 1-based
 };
 
+// Keys for a bulk build: either entries, or keys laid end to end (keyLength bytes each) with
+// their record numbers.
+class KeyList {
+public:
+    explicit KeyList(const std::vector<Entry>& entries) : entries_(&entries) {}
+    KeyList(std::string_view packed, const std::vector<uint32_t>& recnos, size_t keyLen)
+        : packed_(reinterpret_cast<const uint8_t*>(packed.data())), recnos_(&recnos), keyLen_(keyLen) {}
+    size_t size() const { return entries_ ? entries_->size() : recnos_->size(); }
+    const uint8_t* key(size_t i) const {
+        return entries_ ? reinterpret_cast<const uint8_t*>((*entries_)[i].key.data()) : packed_ + i * keyLen_;
+    }
+    uint32_t recno(size_t i) const { return entries_ ? (*entries_)[i].recno : (*recnos_)[i]; }
+
+private:
+    const std::vector<Entry>* entries_ = nullptr;
+    const uint8_t* packed_ = nullptr;
+    const std::vector<uint32_t>* recnos_ = nullptr;
+    size_t keyLen_ = 0;
+};
+
 struct TagBuild {
     TagInfo info;
     std::vector<Entry> entries;
@@ -86,6 +106,9 @@ class MdxFile {
     // Adds a tag built in bulk from entries (in any order). IndexExists for a name in use,
     // InvalidParam for a definition the format cannot hold, DbLimit beyond 47 tags.
     void addTag(const TagInfo& info, std::vector<Entry> entries);
+    // The same from keys laid end to end, each exactly the tag's key length, key i belonging to
+    // record recnos[i] (no allocation per key for tags of large tables).
+    void addTag(const TagInfo& info, std::string_view packedKeys, const std::vector<uint32_t>& recnos);
     // Frees the tag's blocks and closes the gap in the tag table. NoSuchIndex when absent.
     void deleteTag(std::string_view name);
     // Regenerates every tag from scratch (entriesPerTag[i] for tag i) into a fresh file that
@@ -174,7 +197,8 @@ class MdxFile {
     void freeTree(const Tag& t, uint32_t root);
 
     // Bulk building (mdx_build.cpp): sorts entries and writes the tree, returns its root.
-    uint32_t buildTree(Tag& t, std::vector<Entry>& entries);
+    uint32_t buildTree(Tag& t, const KeyList& list);
+    void addBuiltTag(Tag t, const KeyList& list);
     static std::string checkedKey(const Tag& t, std::string_view key, const std::string& path);
     static Tag makeTag(const TagInfo& info, size_t blockBytes);
 

@@ -2,6 +2,7 @@
 // levels bottom-up, each branch written as soon as its last child is known; the root is the
 // last block written. This is the shape a dBase reindex produces.
 #include <algorithm>
+#include <cstring>
 
 #include "dbe/error.h"
 #include "mdx.h"
@@ -27,24 +28,56 @@ struct LevelPlan {
     }
 };
 
+// Positions of the keys in tag order (equal keys by record number; only the first of a key
+// when unique). Ascending character keys sort on their first eight bytes held in the sort
+// item, so that most comparisons touch no key bytes at all.
+std::vector<uint32_t> sortedPositions(const KeyOrder& order, bool unique, const KeyList& list) {
+    const size_t n = list.size();
+    std::vector<uint32_t> out(n);
+    if (order.type == keys::KeyType::Char && !order.descending) {
+        struct Item {
+            uint64_t head;
+            uint32_t pos;
+        };
+        const size_t headLen = std::min<size_t>(8, order.keyLen);
+        std::vector<Item> items(n);
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t* k = list.key(i);
+            uint64_t h = 0;
+            for (size_t j = 0; j < 8; ++j) h = (h << 8) | (j < headLen ? k[j] : 0u);
+            items[i] = {h, static_cast<uint32_t>(i)};
+        }
+        const size_t restLen = order.keyLen - headLen;
+        std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+            if (a.head != b.head) return a.head < b.head;
+            if (restLen) {
+                const int c = std::memcmp(list.key(a.pos) + headLen, list.key(b.pos) + headLen, restLen);
+                if (c != 0) return c < 0;
+            }
+            return list.recno(a.pos) < list.recno(b.pos);
+        });
+        for (size_t i = 0; i < n; ++i) out[i] = items[i].pos;
+    } else {
+        for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint32_t>(i);
+        std::sort(out.begin(), out.end(), [&](uint32_t a, uint32_t b) {
+            const int c = order.compare(list.key(a), list.key(b));
+            return c != 0 ? c < 0 : list.recno(a) < list.recno(b);
+        });
+    }
+    if (unique) {
+        auto last = std::unique(out.begin(), out.end(), [&](uint32_t a, uint32_t b) {
+            return order.compare(list.key(a), list.key(b)) == 0;
+        });
+        out.erase(last, out.end());
+    }
+    return out;
+}
+
 }  // namespace
 
-uint32_t MdxFile::buildTree(Tag& t, std::vector<Entry>& entries) {
-    const KeyOrder order = t.order;
-    std::sort(entries.begin(), entries.end(), [&order](const Entry& a, const Entry& b) {
-        const int c = order.compare(reinterpret_cast<const uint8_t*>(a.key.data()),
-                                    reinterpret_cast<const uint8_t*>(b.key.data()));
-        return c != 0 ? c < 0 : a.recno < b.recno;
-    });
-    if (t.rec.unique) {
-        auto last =
-            std::unique(entries.begin(), entries.end(), [&order](const Entry& a, const Entry& b) {
-                return order.compare(reinterpret_cast<const uint8_t*>(a.key.data()),
-                                     reinterpret_cast<const uint8_t*>(b.key.data())) == 0;
-            });
-        entries.erase(last, entries.end());
-    }
-    const size_t n = entries.size();
+uint32_t MdxFile::buildTree(Tag& t, const KeyList& list) {
+    const std::vector<uint32_t> sorted = sortedPositions(t.order, t.rec.unique, list);
+    const size_t n = sorted.size();
     const size_t maxKeys = t.rec.maxKeys;
     NodeBuf buf(blockBytes_, t.rec.itemLength, t.rec.keyLength);
     t.rec.hasKeys = n > 0;
@@ -96,11 +129,10 @@ uint32_t MdxFile::buildTree(Tag& t, std::vector<Entry>& entries) {
         const size_t count = std::min(maxKeys, n - first);
         buf.clear();
         for (size_t j = 0; j < count; ++j)
-            buf.setItem(j, entries[first + j].recno,
-                        reinterpret_cast<const uint8_t*>(entries[first + j].key.data()));
+            buf.setItem(j, list.recno(sorted[first + j]), list.key(sorted[first + j]));
         buf.setCount(static_cast<uint32_t>(count));
         const uint32_t page = allocBlock(buf.data());
-        addChild(0, page, reinterpret_cast<const uint8_t*>(entries[first + count - 1].key.data()));
+        addChild(0, page, list.key(sorted[first + count - 1]));
     }
     return root;
 }

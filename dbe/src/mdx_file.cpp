@@ -321,10 +321,27 @@ void MdxFile::addTag(const TagInfo& info, std::vector<Entry> entries) {
         if (e.key.size() != t.rec.keyLength) e.key = checkedKey(t, e.key, path_);
         if (e.recno == 0) throw Error(code::InvalidParam, {"File: " + path_, "record number 0"});
     }
+    addBuiltTag(std::move(t), KeyList(entries));
+}
+
+void MdxFile::addTag(const TagInfo& info, std::string_view packedKeys, const std::vector<uint32_t>& recnos) {
+    requireWritable();
+    Tag t = makeTag(info, blockBytes_);
+    if (findTag(t.info.name) >= 0) throw Error(code::IndexExists, {"File: " + path_, "Index: " + t.info.name});
+    if (tags_.size() >= layout::kMaxTags) throw Error(code::DbLimit, {"File: " + path_, "at most 47 tags"});
+    if (packedKeys.size() != recnos.size() * t.rec.keyLength)
+        throw Error(code::InvalidParam, {"File: " + path_, "Index: " + t.info.name, "keys of the wrong length"});
+    for (uint32_t r : recnos)
+        if (r == 0) throw Error(code::InvalidParam, {"File: " + path_, "record number 0"});
+    const size_t keyLen = t.rec.keyLength;
+    addBuiltTag(std::move(t), KeyList(packedKeys, recnos, keyLen));
+}
+
+void MdxFile::addBuiltTag(Tag t, const KeyList& list) {
     // A failure while building (a full disk) leaves the tag table as it was; the blocks
     // written so far are merely unused.
     t.rec.headerPage = allocBlock();
-    t.rec.root = buildTree(t, entries);
+    t.rec.root = buildTree(t, list);
     t.rec.counter = 1;
     try {
         writeTagHeader(t);
@@ -392,7 +409,7 @@ std::unique_ptr<MdxFile> MdxFile::build(const std::string& path, const std::stri
     // Tag headers first, then each tag's tree: the layout of a full reindex.
     for (auto& t : states) t.rec.headerPage = m->allocBlock();
     for (size_t i = 0; i < states.size(); ++i) {
-        states[i].rec.root = m->buildTree(states[i], tags[i].entries);
+        states[i].rec.root = m->buildTree(states[i], KeyList(tags[i].entries));
         states[i].rec.counter = 1;
         m->writeTagHeader(states[i]);
     }
@@ -423,7 +440,13 @@ void MdxFile::rebuildAll(std::vector<std::vector<Entry>> entriesPerTag) {
         fs.rename(tmp, path_);
     } catch (...) {
         fs.remove(tmp);
-        file_ = fs.open(path_, OpenMode::ReadWrite);
+        try {
+            file_ = fs.open(path_, OpenMode::ReadWrite);  // the old file, unchanged
+        } catch (...) {
+            broken_ = true;
+            tags_.clear();
+            ++tagGeneration_;
+        }
         throw;
     }
     fs.syncDir(folderOf(path_));
@@ -432,14 +455,21 @@ void MdxFile::rebuildAll(std::vector<std::vector<Entry>> entriesPerTag) {
         file_ = std::move(fresh->file_);
         header_ = fresh->header_;
         tags_ = std::move(fresh->tags_);
+        tagTable_ = std::move(fresh->tagTable_);
         ++changes_;
     } catch (...) {
+        // The new file is in place but cannot be used: no tags until it is opened again.
         broken_ = true;
+        tags_.clear();
+        ++changes_;
+        ++tagGeneration_;
         throw;
     }
 }
 
 bool MdxFile::refresh() {
+    if (!file_)
+        throw Error(code::WriteError, {"File: " + path_, "an earlier change of the index failed"});
     // A file that another program made longer is mapped anew by asking beyond its end.
     (void)file_->view(file_->size(), 1);
     std::vector<uint8_t> head(kHeaderPages * kPageSize);

@@ -6,7 +6,10 @@
 #include <map>
 #include <mutex>
 
+#include <unistd.h>
+
 #include "dbe/error.h"
+#include "production_index.h"
 
 namespace dbe {
 namespace {
@@ -15,6 +18,34 @@ std::mutex gRegistryMutex;
 std::map<std::string, std::weak_ptr<SharedTable>>& registry() {
     static std::map<std::string, std::weak_ptr<SharedTable>> r;
     return r;
+}
+
+// Opens the table file and takes its lock, read-write when the file allows it (a Table opened
+// read-only never writes either way).
+std::unique_ptr<File> openLocked(const std::string& path, bool exclusive, bool& writable) {
+    std::unique_ptr<File> file;
+    writable = true;
+    try {
+        file = fileSystem().open(path, OpenMode::ReadWrite);
+    } catch (const Error& e) {
+        if (e.code() != code::FileNoAccess) throw;
+        file = fileSystem().open(path, OpenMode::ReadOnly);
+        writable = false;
+    }
+    bool locked = file->tryLock(exclusive ? LockMode::Exclusive : LockMode::Shared);
+    // A process repairing the table after a crash holds it exclusively for a moment.
+    for (int i = 0; !locked && !exclusive && i < 40 && recovery::pending(path); ++i) {
+        ::usleep(5000);
+        locked = file->tryLock(LockMode::Shared);
+    }
+    if (!locked) {
+        if (exclusive)
+            throw Error(code::NeedExclusiveAccess,
+                        {"Table: " + path, "the table is in use by another program"});
+        throw Error(code::TableLocked,
+                    {"Table: " + path, "the table is open for exclusive use by another program"});
+    }
+    return file;
 }
 
 }  // namespace
@@ -33,7 +64,8 @@ bool SharedTable::isOpenInProcess(const std::string& path) {
     return sp && sp->users_ > 0;
 }
 
-std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool exclusive) {
+std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool exclusive,
+                                                  bool indexRequired) {
     const std::string real = realPath(path);
     std::lock_guard lock(gRegistryMutex);
     auto& reg = registry();
@@ -50,26 +82,47 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
             return sp;
         }
     }
-    // Read-write when the file allows it; a Table opened read-only never writes either way.
     std::unique_ptr<File> file;
     bool writable = true;
-    try {
-        file = fileSystem().open(path, OpenMode::ReadWrite);
-    } catch (const Error& e) {
-        if (e.code() != code::FileNoAccess) throw;
-        file = fileSystem().open(path, OpenMode::ReadOnly);
-        writable = false;
-    }
-    if (!file->tryLock(exclusive ? LockMode::Exclusive : LockMode::Shared)) {
-        if (exclusive)
-            throw Error(code::NeedExclusiveAccess,
-                        {"Table: " + path, "the table is in use by another program"});
-        throw Error(code::TableLocked,
-                    {"Table: " + path, "the table is open for exclusive use by another program"});
+    for (int round = 0;; ++round) {
+        file = openLocked(path, exclusive, writable);
+        // Leftovers of an interrupted writer or pack: only a process alone with the table
+        // repairs it (for a shared open, converting the lock for the time of the repair).
+        if (!writable || !recovery::pending(path)) break;
+        if (!exclusive && !file->tryLock(LockMode::Exclusive)) {
+            if (!file->tryLock(LockMode::Shared))
+                throw Error(code::TableLocked,
+                            {"Table: " + path, "the table is open for exclusive use by another program"});
+            break;
+        }
+        auto outcome = recovery::Outcome::Nothing;
+        try {
+            outcome = recovery::recover(path, *file);
+        } catch (const Error&) {
+            // What could not be repaired stays for the next open; the table opens as it is.
+        }
+        if (outcome == recovery::Outcome::Reopen && round < 3) continue;
+        if (!exclusive && !file->tryLock(LockMode::Shared))
+            throw Error(code::TableLocked,
+                        {"Table: " + path, "the table is open for exclusive use by another program"});
+        break;
     }
     DbfHeader header = readDbfHeader(*file, path);
+    std::unique_ptr<ProductionIndex> index;
+    if (header.mdxFlag == 1) {
+        const std::string mdx = ProductionIndex::findFile(path);
+        if (!mdx.empty()) {
+            index = ProductionIndex::open(mdx, header.fields, writable);
+        } else if (indexRequired) {
+            const std::string want = ProductionIndex::newFilePath(path);
+            throw Error(code::NoSuchIndex, {"Table: " + path, "File: " + want},
+                        "The production index " + want + " of table " + path +
+                            " does not exist (the table's header says it has one).");
+        }
+    }
     std::shared_ptr<SharedTable> sp(
         new SharedTable(path, std::move(file), writable, std::move(header)));
+    sp->setIndex(std::move(index));
     sp->users_ = 1;
     sp->exclusive_ = exclusive;
     reg[real] = sp;
@@ -83,7 +136,65 @@ SharedTable::SharedTable(std::string path, std::unique_ptr<File> file, bool writ
       writable_(writable),
       header_(std::move(header)) {}
 
-SharedTable::~SharedTable() = default;
+SharedTable::~SharedTable() {
+    // The file is closed (cut to its size) before the writer mark goes.
+    file_.reset();
+    if (broken_ && mark_) mark_->keep();
+}
+
+void SharedTable::beginChange() {
+    if (!mark_) mark_ = std::make_unique<recovery::WriterMark>(path_);
+}
+
+void SharedTable::notifyChanging(uint32_t recno, const uint8_t* before, const uint8_t* after) {
+    guardObservers([&] {
+        for (auto* o : observers_) o->recordChanging(*this, recno, before, after);
+    });
+}
+
+// An observer may refuse a change before it writes anything (that error passes as it is);
+// an observer whose own file write failed (the index) has left derived data half changed:
+// the table is then broken, so its writer mark stays and the next open rebuilds.
+void SharedTable::guardObservers(const std::function<void()>& notify) {
+    try {
+        notify();
+    } catch (const Error& e) {
+        switch (e.code()) {
+            case code::WriteError:
+            case code::ReadError:
+            case code::SysFileIo:
+            case code::NoDiskSpace:
+            case code::FileNoAccess:
+                broken_ = true;
+                break;
+            default:
+                break;
+        }
+        throw;
+    } catch (...) {
+        broken_ = true;
+        throw;
+    }
+}
+
+void SharedTable::markBroken() {
+    broken_ = true;
+}
+
+void SharedTable::checkReplaceable() {
+    for (auto* o : observers_) o->tableReplacing(*this);
+}
+
+void SharedTable::replaceFile(std::unique_ptr<File> file) {
+    DbfHeader header = readDbfHeader(*file, path_);
+    file_ = std::move(file);
+    header_ = std::move(header);
+    present_ = 0;
+    dated_ = true;
+    broken_ = false;
+    ++changes_;
+    for (auto* o : observers_) o->tableReplaced(*this);
+}
 
 void SharedTable::release(bool exclusive) {
     std::lock_guard lock(gRegistryMutex);
@@ -145,12 +256,13 @@ void SharedTable::touchHeader() {
 
 void SharedTable::writeRecord(uint32_t recno, const uint8_t* bytes) {
     checkWritable();
+    beginChange();
     if (recno == 0 || recno > recordCount())
         throw Error(code::RecordNotFound, {"Table: " + path_, "record " + std::to_string(recno)});
     if (!observers_.empty()) {
         std::vector<uint8_t> before(header_.recordLen);
         readRecord(recno, before.data());
-        for (auto* o : observers_) o->recordChanging(*this, recno, before.data(), bytes);
+        notifyChanging(recno, before.data(), bytes);
     }
     try {
         file_->write(recordOffset(recno), bytes, header_.recordLen);
@@ -164,10 +276,11 @@ void SharedTable::writeRecord(uint32_t recno, const uint8_t* bytes) {
 
 uint32_t SharedTable::appendRecord(const uint8_t* bytes) {
     checkWritable();
+    beginChange();
     const uint32_t count = recordCount();
     if (count == UINT32_MAX) throw Error(code::DbLimit, {"Table: " + path_, "record count limit"});
     const uint32_t recno = count + 1;
-    for (auto* o : observers_) o->recordChanging(*this, recno, nullptr, bytes);
+    notifyChanging(recno, nullptr, bytes);
     try {
         // Record bytes, then the end mark, then the count: a reader never sees a count that
         // covers bytes not yet there.
@@ -198,11 +311,12 @@ void SharedTable::setDeleted(uint32_t recno, bool deleted) {
 
 bool SharedTable::removeLastRecord(uint32_t recno) {
     checkWritable();
+    beginChange();
     const uint32_t count = recordCount();
     if (recno == 0 || recno != count) return false;
     std::vector<uint8_t> before(header_.recordLen);
     readRecord(recno, before.data());
-    for (auto* o : observers_) o->recordChanging(*this, recno, before.data(), nullptr);
+    notifyChanging(recno, before.data(), nullptr);
     try {
         // The count first, so that no reader takes the record for one that is there.
         uint8_t c[4];
@@ -212,12 +326,6 @@ bool SharedTable::removeLastRecord(uint32_t recno) {
         const uint8_t eof = kDbfEof;
         file_->write(end, &eof, 1);
         present_ = recno - 1;
-        // Another program may have the file mapped: cutting it under its feet could fault
-        // its reads, so the bytes after the end mark stay until the next append covers them.
-        if (upgradeLock()) {
-            file_->truncate(end + 1);
-            downgradeLock();
-        }
         touchHeader();
     } catch (...) {
         broken_ = true;
@@ -227,9 +335,25 @@ bool SharedTable::removeLastRecord(uint32_t recno) {
     return true;
 }
 
+void SharedTable::trimEnd() {
+    checkWritable();
+    const uint64_t end = recordOffset(recordCount() + 1) + 1;
+    if (file_->size() <= end || !upgradeLock()) return;
+    try {
+        file_->truncate(end);
+    } catch (...) {
+        downgradeLock();
+        throw;
+    }
+    downgradeLock();
+}
+
 void SharedTable::empty() {
     checkWritable();
-    for (auto* o : observers_) o->tableEmptying(*this);
+    beginChange();
+    guardObservers([&] {
+        for (auto* o : observers_) o->tableEmptying(*this);
+    });
     try {
         present_ = 0;
         file_->truncate(header_.headerLen);
@@ -270,6 +394,23 @@ void SharedTable::downgradeLock() {
     // flock converts by dropping the old lock first; should another process take LOCK_EX in
     // between, this handle stays unlocked rather than fail an operation that already ended.
     (void)file_->tryLock(LockMode::Shared);
+}
+
+void SharedTable::setIndex(std::unique_ptr<ProductionIndex> index) {
+    if (index_) removeObserver(index_.get());
+    index_ = std::move(index);
+    if (index_) observers_.insert(observers_.begin(), index_.get());
+}
+
+void SharedTable::updateFieldIndexFlags() {
+    checkWritable();
+    for (size_t i = 0; i < header_.fields.size(); ++i) {
+        const uint8_t want = index_ && index_->isSingleFieldKey(header_.fields, i) ? 1 : 0;
+        const uint64_t off = kDbfHeaderSize + i * kDbfDescriptorSize + 31;
+        uint8_t now = 0;
+        file_->read(off, &now, 1);
+        if (now != want) file_->write(off, &want, 1);
+    }
 }
 
 void SharedTable::addObserver(RecordObserver* o) {

@@ -11,6 +11,9 @@
 //    exclusively or another process holds LOCK_EX.
 //  - Emptying an open table needs this Table to be the only user in the process and the lock
 //    to be upgraded to LOCK_EX for the time of the operation (NeedExclusiveAccess otherwise).
+//  - Opening a table with leftover crash-safety files (crash_safety.h) tries LOCK_EX for the
+//    recovery; an opener refused a shared lock while such files exist tries again for a short
+//    while, since the holder may be a process recovering the table.
 //  - Writes in shared mode take no further lock: records are written in place through the
 //    shared mapping, an append writes the record, then the end-of-file byte, then the new count,
 //    so that a reader in any process never sees a count that covers bytes not yet written.
@@ -21,16 +24,19 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dbe/file.h"
+#include "crash_safety.h"
 #include "dbf_header.h"
 
 namespace dbe {
 
 class SharedTable;
+class ProductionIndex;
 
 class RecordObserver {
   public:
@@ -39,12 +45,22 @@ class RecordObserver {
     virtual void recordChanging(SharedTable& table, uint32_t recno, const uint8_t* before,
                                 const uint8_t* after) = 0;
     virtual void tableEmptying(SharedTable& table) = 0;
+    // A pack is about to replace the table's file; throwing refuses it before anything is
+    // written.
+    virtual void tableReplacing(SharedTable& /*table*/) {}
+    // The table's file was replaced by a new one (pack): records are renumbered, the
+    // production index is a new file.
+    virtual void tableReplaced(SharedTable& /*table*/) {}
 };
 
 class SharedTable {
   public:
-    // Opens (or joins) the shared state of a table file. path: an existing file.
-    static std::shared_ptr<SharedTable> acquire(const std::string& path, bool exclusive);
+    // Opens (or joins) the shared state of a table file. path: an existing file. With header
+    // byte 28 = 1 the production index opens too; when its file is missing the open fails
+    // with NoSuchIndex, unless indexRequired is false (structure operations that may create
+    // the index file anew).
+    static std::shared_ptr<SharedTable> acquire(const std::string& path, bool exclusive,
+                                                bool indexRequired = true);
     // Whether this process has the file (its real path) open through any Table.
     static bool isOpenInProcess(const std::string& path);
     static std::string realPath(const std::string& path);
@@ -63,6 +79,18 @@ class SharedTable {
     bool writable() const { return writable_; }
     int users() const { return users_; }
     bool heldExclusive() const { return exclusive_; }
+    bool broken() const { return broken_; }
+    // The open file (read access for pack and checks).
+    const File& file() const { return *file_; }
+    // Takes over a new file that now stands at path() (pack): the header is read again and
+    // observers are told. The file must already hold this state's lock.
+    void replaceFile(std::unique_ptr<File> file);
+    // Asks the observers whether the file may be replaced (they throw to refuse).
+    void checkReplaceable();
+    // Refuses further writes (the files on disk wait for the recovery of the next open).
+    void markBroken();
+    void notifyChanging(uint32_t recno, const uint8_t* before, const uint8_t* after);
+    void guardObservers(const std::function<void()>& notify);
     // Bumped on every change made through this state (orders re-seek when it moved).
     uint64_t changeCount() const { return changes_; }
 
@@ -77,9 +105,12 @@ class SharedTable {
     uint32_t appendRecord(const uint8_t* bytes);
     void setDeleted(uint32_t recno, bool deleted);
     // Takes record recno out of the file when it is still the last one (count lowered, end
-    // mark moved, the file cut when no other program has it open); false, and nothing done,
-    // when it is not the last record.
+    // mark moved after the record before it); false, and nothing done, when it is not the
+    // last record. The bytes after the end mark stay until trimEnd() or the next append.
     bool removeLastRecord(uint32_t recno);
+    // Cuts the file after its end mark, unless another program has it open: cutting a file
+    // that another program has mapped could fault its reads.
+    void trimEnd();
     // Removes every record; the header (fields, flags) stays. Caller checked exclusivity.
     void empty();
     uint8_t mdxFlag() const;
@@ -88,6 +119,13 @@ class SharedTable {
     // For emptying an open shared table: LOCK_EX for the time of the operation.
     bool upgradeLock();
     void downgradeLock();
+
+    // The production index; nullptr when the table has none.
+    ProductionIndex* index() const { return index_.get(); }
+    // Installs (or with nullptr removes) the production index; it observes every change first.
+    void setIndex(std::unique_ptr<ProductionIndex> index);
+    // Field descriptor byte 31: set for every field that is the whole key of a tag.
+    void updateFieldIndexFlags();
 
     void addObserver(RecordObserver* o);
     void removeObserver(RecordObserver* o);
@@ -110,6 +148,7 @@ class SharedTable {
   private:
     SharedTable(std::string path, std::unique_ptr<File> file, bool writable, DbfHeader header);
     void checkWritable() const;
+    void beginChange();
     void touchHeader();
     uint64_t recordOffset(uint32_t recno) const {
         return header_.headerLen + uint64_t(recno - 1) * header_.recordLen;
@@ -127,6 +166,8 @@ class SharedTable {
     mutable uint32_t present_ = 0;  // complete records known to be in the file
     std::vector<RecordObserver*> observers_;
     const void* writer_ = nullptr;
+    std::unique_ptr<recovery::WriterMark> mark_;  // while this process changes the file
+    std::unique_ptr<ProductionIndex> index_;
 };
 
 }  // namespace dbe

@@ -10,6 +10,7 @@
 #include "dbe/error.h"
 #include "dbe/file.h"
 #include "dbf_header.h"
+#include "pack.h"
 #include "record_order.h"
 #include "shared_table.h"
 
@@ -88,10 +89,6 @@ void Table::setDatabaseName(std::string name) {
 void Table::setTableName(std::string name) {
     checkClosed("the table name");
     tableName_ = std::move(name);
-}
-void Table::setIndexName(std::string name) {
-    checkClosed("the index");
-    indexName_ = std::move(name);
 }
 void Table::setExclusive(bool on) {
     checkClosed("the exclusive mode");
@@ -241,13 +238,11 @@ void Table::unbindFields() {
 void Table::open() {
     if (active()) return;
     const std::string path = resolvePath(true);
-    if (!indexName_.empty())
-        throw Error(code::NoSuchIndex, {"Table: " + path, "Index: " + indexName_,
-                                        "no production index is open for the table"});
     auto shared = SharedTable::acquire(path, exclusive_);
     try {
         shared_ = shared;
         bindFields();
+        order_ = makeOrder(indexName_, tagOrder_);
         detail::joinConnection(*this, *shared_);
     } catch (...) {
         unbindFields();
@@ -255,7 +250,6 @@ void Table::open() {
         shared->release(exclusive_);
         throw;
     }
-    order_ = std::make_unique<NaturalOrder>(*shared_);
     buffer_.assign(shared_->recordLen(), ' ');
     session_ = ++gSessions;
     state_ = TableState::Browse;
@@ -284,6 +278,7 @@ void Table::close() {
         failed = std::current_exception();
     }
     order_.reset();
+    tagOrder_ = nullptr;
     unbindFields();
     if (shared_) {
         shared_->release(exclusive_);
@@ -661,6 +656,52 @@ void Table::emptyTable() {
     setNoRecord();
     fire(TableEvent::DataSetChanged);
     fire(TableEvent::RecordMoved);
+}
+
+uint16_t Table::pack() {
+    try {
+        if (!active()) {
+            auto shared = SharedTable::acquire(resolvePath(true), true);
+            try {
+                packTable(*shared);
+            } catch (...) {
+                shared->release(true);
+                throw;
+            }
+            shared->release(true);
+            return code::Ok;
+        }
+        checkBrowseMode();
+        if (!exclusive_ || !shared_->heldExclusive())
+            throw Error(code::NeedExclusiveAccess, {context(), "the table is not open for exclusive use"});
+        checkWritable();
+        try {
+            packTable(*shared_);
+        } catch (...) {
+            // After a half-finished replacement the records may have moved.
+            if (recno_ > shared_->recordCount()) setNoRecord();
+            throw;
+        }
+        session_ = ++gSessions;
+        CursorPos p;
+        if (order_->first(p)) {
+            recno_ = p.recno;
+            key_ = std::move(p.key);
+            eof_ = bof_ = false;
+            fetch();
+        } else {
+            setNoRecord();
+        }
+        fire(TableEvent::DataSetChanged);
+        fire(TableEvent::RecordMoved);
+        return code::Ok;
+    } catch (const Error& e) {
+        return e.code();
+    } catch (const std::bad_alloc&) {
+        return Error(code::OutOfMemory, {context(), "packing the table"}).code();
+    } catch (const std::exception& e) {
+        return Error(code::SysFileIo, {context(), e.what()}).code();
+    }
 }
 
 void Table::createTable(const std::vector<FieldDef>& defs) {

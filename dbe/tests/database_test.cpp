@@ -14,6 +14,7 @@
 #include "dbe/config.h"
 #include "dbe/error.h"
 #include "dbe/table.h"
+#include "fault_fs.h"
 #include "temp_dir.h"
 
 using namespace dbe;
@@ -71,6 +72,18 @@ class Transactions : public ::testing::Test {
         t.setDatabaseName(db);
         t.setTableName(name);
         t.open();
+    }
+
+    // The header's record count, read by opening the table.
+    uint32_t recordsOf(const std::string& name) {
+        Table t;
+        t.setDatabaseName("DK_B");
+        t.setTableName(name);
+        t.open();
+        uint32_t n = 0;
+        const auto b = readBytes(dir.file(name + ".dbf"));
+        for (int i = 3; i >= 0; --i) n = n * 256 + b[static_cast<size_t>(4 + i)];
+        return n;
     }
 
     // Visible names in natural order, and the header's record count.
@@ -288,4 +301,56 @@ TEST_F(Transactions, ProgramDyingInsideATransactionLeavesReadableTablesWithItsLi
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(names("LINES"), "b c d e / 5");
+}
+
+// A write that fails at any point of a rollback: the rollback goes on with the other table,
+// raises the failure, ends the transaction, and both tables open afterwards with every record
+// they had before it.
+TEST_F(Transactions, FailingWriteDuringRollback) {
+    using dbe::testing::FaultyFileSystem;
+    int runs = 0;
+    for (const auto fault : {FaultyFileSystem::Fault::Fail, FaultyFileSystem::Fault::ShortWrite}) {
+        bool fired = true;
+        for (long at = 1; fired; ++at) {
+            SCOPED_TRACE("write call " + std::to_string(at));
+            make("LINES", {"a", "b", "c"});
+            make("OTHER", {"x"});
+            const auto lines = contentOf(dir.file("LINES.dbf"));
+            const auto other = contentOf(dir.file("OTHER.dbf"));
+            FaultyFileSystem fs;
+            dbe::testing::ScopedFileSystem installed(fs);
+            std::string failedFile;
+            {
+                Database db("dbGorn", "DK_B");
+                Table l, o;
+                openOn(l, "dbGorn", "LINES");
+                openOn(o, "dbGorn", "OTHER");
+                db.startTransaction();
+                run(l, l, "Ad E1z D2 Ae");
+                run(o, o, "E1y Aw");
+                fs.arm(at, fault);
+                try {
+                    db.rollback();
+                } catch (const Error& e) {
+                    failedFile = e.context()[0];
+                }
+                fired = fs.fired();
+                EXPECT_EQ(failedFile.empty(), !fired);
+                EXPECT_FALSE(db.inTransaction());
+                fs.arm(0);
+            }
+            // The table the fault did not hit is rolled back completely; the other one keeps
+            // its records (the header count never drops below what was there).
+            if (failedFile.find("LINES") == std::string::npos) {
+                EXPECT_EQ(contentOf(dir.file("LINES.dbf")), lines);
+            }
+            if (failedFile.find("OTHER") == std::string::npos) {
+                EXPECT_EQ(contentOf(dir.file("OTHER.dbf")), other);
+            }
+            EXPECT_GE(recordsOf("LINES"), 3u);
+            EXPECT_GE(recordsOf("OTHER"), 1u);
+            ++runs;
+        }
+    }
+    EXPECT_GT(runs, 10);  // the rollback's writes were all reached
 }

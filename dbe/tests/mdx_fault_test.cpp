@@ -30,6 +30,7 @@ struct TempDir {
 struct Faults {
     uint64_t sizeLimit = UINT64_MAX;  // writes that would grow a file beyond this fail
     bool noViews = false;
+    bool failRename = false;
 };
 
 class FaultyFile final : public File {
@@ -62,6 +63,7 @@ class FaultyFileSystem final : public FileSystem {
         return std::make_unique<FaultyFile>(posixFileSystem().open(path, mode), faults);
     }
     void rename(const std::string& from, const std::string& to) override {
+        if (faults.failRename) throw Error(code::SysFileIo, {"File: " + to, "rename failed"});
         posixFileSystem().rename(from, to);
     }
     bool remove(const std::string& path) override { return posixFileSystem().remove(path); }
@@ -186,4 +188,43 @@ TEST(MdxFaults, FileSystemWithoutViewsIsReadThroughCopies) {
     f.reset();
     f = MdxFile::open(path, false);
     expectWalk(*f, 0, ref);
+}
+
+TEST(MdxFaults, FailedRebuildKeepsTheOldFile) {
+    TempDir dir;
+    FaultyFileSystem fs;
+    UseFileSystem use(&fs);
+    const std::string path = dir.file("REB.MDX");
+    std::vector<mdx::Entry> entries;
+    std::mt19937 rng(8);
+    for (uint32_t r = 1; r <= 300; ++r) entries.push_back({keyFor(rng), r});
+    auto f = MdxFile::build(path, "REB", {{kTag, entries}});
+    Ref ref;
+    for (const auto& e : entries) ref.insert({e.key, e.recno});
+    struct Row {
+        const char* what;
+        uint64_t sizeLimit;
+        bool failRename;
+    };
+    const Row rows[] = {{"disk full while writing the new file", 10000, false},
+                        {"rename fails", UINT64_MAX, true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        fs.faults.sizeLimit = r.sizeLimit;
+        fs.faults.failRename = r.failRename;
+        std::vector<mdx::Entry> other;
+        for (uint32_t rec = 1; rec <= 300; ++rec) other.push_back({std::string(100, 'Z'), rec});
+        EXPECT_THROW(f->rebuildAll({other}), Error);
+        EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+        fs.faults = Faults{};
+        expectWalk(*f, 0, ref);
+        // Still usable.
+        const std::string k = keyFor(rng);
+        f->insert(0, k, 1000);
+        ref.insert({k, 1000});
+        ASSERT_TRUE(f->remove(0, k, 1000));
+        ref.erase({k, 1000});
+    }
+    f.reset();
+    expectWalk(*MdxFile::open(path, false), 0, ref);
 }

@@ -75,6 +75,9 @@ TEST(TableFixtures, EveryForeignTableReadsAsItsWriterLeftIt) {
         dbetest::ScratchDir dir;  // copies: opening read-write must not touch the fixtures anyway
         const std::string copy = dir.file(fileNameOf(r.file));
         std::filesystem::copy_file(fixture(r.file), copy);
+        // The production index goes with its table (flag 1 without it fails the open).
+        const std::string mdx = resolveCaseInsensitive(replaceExtension(fixture(r.file), ".mdx"));
+        if (!mdx.empty()) std::filesystem::copy_file(mdx, dir.file(fileNameOf(mdx)));
         const auto before = dbetest::readBytes(copy);
         Table t;
         t.setTableName(copy);
@@ -381,12 +384,12 @@ TEST(TableFields, CalculatedFieldsAndEvents) {
 TEST(TableStructure, CreateReplacesEmptyKeepsFlagsAndFlagHelpers) {
     dbetest::ScratchDir dir;
     makeList(dir.file("K1REG.dbf"), {"a", "b", "c"});
-    dbetest::writeBytes(dir.file("k1reg.MDX"), {1, 2, 3});
     const std::string path = dir.file("K1REG.dbf");
-    EXPECT_TRUE(writeMdxFlag(dir.file("k1reg.DBF"), 1));
     Table t;
     t.setDatabaseName(dir.path());
     t.setTableName("k1reg");
+    t.addIndex("NAMEX", "UPPER(NAME)");
+    EXPECT_TRUE(writeMdxFlag(dir.file("k1reg.DBF"), 1));
     t.emptyTable();  // closed table
     auto bytes = dbetest::readBytes(path);
     EXPECT_EQ(bytes.size(), 32u + 64 + 1 + 1);

@@ -169,9 +169,13 @@ void Form::keyPressEvent(QKeyEvent* e) {
 bool Form::eventFilter(QObject* o, QEvent* e) {
     if (keyPreview_ && e->type() == QEvent::KeyPress) {
         auto* w = qobject_cast<QWidget*>(o);
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
-        // only the first delivery: the key then propagates to the parents through here again
-        if (w && w == target && w->window() == this) {
+        // Only the first delivery counts: an unaccepted key then travels up to the parents
+        // of its receiver as the same event, and passes through here again.
+        const bool propagated = e == lastPreviewed_ && previewedAt_ && w != previewedAt_ &&
+                                w && w->isAncestorOf(previewedAt_);
+        if (w && !propagated && w->window() == this) {
+            lastPreviewed_ = e;
+            previewedAt_ = w;
             bool swallow = false;
             guarded([&] { swallow = previewKey(static_cast<QKeyEvent*>(e)); });
             if (swallow) return true;

@@ -95,6 +95,9 @@ private:
     int modalResult_ = mrNone;
     bool centred_ = false;
     bool keyPreview_ = false;
+    // The key event last previewed and where: its propagation to the parents is not new.
+    const QEvent* lastPreviewed_ = nullptr;
+    QPointer<QWidget> previewedAt_;
     CloseAction closeAction_ = CloseAction::Hide;
     QEventLoop* loop_ = nullptr;
     QPointer<QAbstractButton> defaultButton_;

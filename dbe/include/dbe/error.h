@@ -26,6 +26,7 @@ inline constexpr uint16_t ReadError = 0x2401;
 inline constexpr uint16_t WriteError = 0x2402;
 inline constexpr uint16_t DirNoAccess = 0x2403;
 inline constexpr uint16_t FileNoAccess = 0x2405;
+inline constexpr uint16_t OutOfMemory = 0x2501;
 inline constexpr uint16_t NoDiskSpace = 0x2503;
 inline constexpr uint16_t DbLimit = 0x2511;            // 9489
 inline constexpr uint16_t MaxValue = 0x2603;           // value does not fit its field

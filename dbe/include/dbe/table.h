@@ -16,6 +16,12 @@
 // - moving (and closing) while editing posts a modified record and cancels an unmodified one.
 // - deleteRecord() marks the record deleted; the cursor then stands on the next record, or on
 //   the previous one when it was the last, or on nothing when none is left.
+// - with an index tag selected the order is the tag's (equal keys by record number) and a
+//   range, when set, bounds first/last/next/prior and the end states like the table's ends.
+//
+// Production index: when header byte 28 is 1 the table's .mdx opens with it (a missing file
+// fails the open with NoSuchIndex); every change through any Table keeps every tag right,
+// entries of deleted records stay (unless a FOR condition drops them) and are skipped.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +37,14 @@ namespace dbe {
 
 class SharedTable;
 class RecordOrder;
+class TagOrder;
 
 enum class TableState { Inactive, Browse, Edit, Insert };
+
+struct LocateOptions {
+    bool partialKey = false;       // the field's text starts with the value
+    bool caseInsensitive = false;  // Windows-1251 upper case (Cyrillic included) on both sides
+};
 
 enum class TableEvent {
     RecordMoved,     // another record became current ("after scroll")
@@ -71,10 +83,25 @@ class Table {
     const std::string& databaseName() const { return databaseName_; }
     void setTableName(std::string name);
     const std::string& tableName() const { return tableName_; }
-    // Index tag for the record order. Tables have no production index support in this
-    // version: opening with a non-empty index name fails with NoSuchIndex.
+    // Index tag for the record order ("" = natural order), letter case ignored. On a closed
+    // table the open checks it; on an open one the tag must exist (NoSuchIndex otherwise,
+    // nothing changes), the current record stays current and an active range is cancelled.
+    // A tag whose expression this engine cannot evaluate gives InvalidIndexExpr.
     void setIndexName(std::string name);
     const std::string& indexName() const { return indexName_; }
+    // Tag names of the table's production index, in file order (none without one). On a
+    // closed table the list is read from the file once and kept until clearIndexDefs().
+    std::vector<std::string> indexNames();
+    // Structure operations on a closed table that no other user has open (NeedExclusiveAccess).
+    // addIndex adds an expression tag (not unique, ascending), built from every record; the
+    // first tag creates <table>.mdx and sets header byte 28. IndexExists for a tag of that
+    // name, InvalidIndexExpr for an expression that is no valid key.
+    void addIndex(const std::string& name, const std::string& expression);
+    // NoSuchIndex when the tag is absent. The last tag takes the .mdx with it and clears
+    // header byte 28. Both keep field descriptor byte 31 (single-field key) right.
+    void deleteIndex(const std::string& name);
+    // Forgets the cached tag list, so that the next use reads the file again.
+    void clearIndexDefs();
     void setExclusive(bool on);
     bool exclusive() const { return exclusive_; }
     void setReadOnly(bool on);
@@ -128,6 +155,26 @@ class Table {
     // Re-reads the current record (kept where it still exists).
     void refresh();
 
+    // Key search in the current index: one value text per leading key field, converted and
+    // blank-padded to its field (numbers by value); only the given fields are compared.
+    // Found: the first matching record in index order becomes current. Not found: nothing
+    // moves and the result is false. NoSuchIndex in natural order.
+    bool findKey(const std::vector<std::string>& values);
+    // The first record whose key is at or after the values; false (and the end state on the
+    // last record) when every key is smaller.
+    bool findNearest(const std::vector<std::string>& values);
+    // Limits the index order to keys between low and high, both inclusive, each compared
+    // over its padded leading fields (a multi-field bound is one concatenated key). The first
+    // record of the range becomes current (none: eof and bof). A tag switch, close or
+    // cancelRange() ends it.
+    void setRange(const std::vector<std::string>& low, const std::vector<std::string>& high);
+    void cancelRange();
+    bool rangeActive() const;
+    // The first record, from the start in the current order, whose field equals the value
+    // (trailing blanks ignored) or with partialKey starts with it. A logical field compares
+    // as a logical value (T/F, Y/N, 1/0, True/False, Да/Нет). Not found: nothing moves, false.
+    bool locate(const std::string& fieldName, const std::string& value, LocateOptions options = {});
+
     void append();
     void insert();  // tables have no physical insert: same as append
     void edit();    // on an empty table: append
@@ -139,6 +186,14 @@ class Table {
     // Removes all records; file, structure and header flags stay. Works open or closed and
     // needs the table free of every other user (NeedExclusiveAccess otherwise).
     void emptyTable();
+    // Drops the deleted records and regenerates every tag of the production index, crash-safe
+    // (new files are written beside the old ones and moved into place). Works on a table open
+    // exclusively through this object (it then stands on the first record, bookmarks become
+    // invalid) or on a closed one (opened exclusively for the time of the pack). Returns 0, or
+    // the engine code of the failure, whose details lastErrorInfo() then holds:
+    // NeedExclusiveAccess for a table open shared or in use elsewhere, NoSuchTable for a missing
+    // file, ReadOnlyTable, InvalidIndexExpr, IndexCorrupt, WriteError, NoDiskSpace and so on.
+    uint16_t pack();
     // Creates the table's file from definitions, replacing a file of that name (and its
     // production index); the new table has no index and header byte 28 = 0. Table closed.
     void createTable(const std::vector<FieldDef>& defs);
@@ -179,6 +234,10 @@ class Table {
     void fire(TableEvent e, const Field* f = nullptr);
     void setState(TableState s);
     std::string context() const;
+    // The record order for an index name on the open table (checks the tag).
+    std::unique_ptr<RecordOrder> makeOrder(const std::string& indexName, TagOrder*& tag) const;
+    TagOrder& requireTagOrder(const char* what) const;
+    void placeAt(uint32_t recno, std::string key);
 
     // Field access (through Field).
     const uint8_t* recordData() const { return buffer_.data(); }
@@ -197,6 +256,9 @@ class Table {
 
     std::shared_ptr<SharedTable> shared_;
     std::unique_ptr<RecordOrder> order_;
+    TagOrder* tagOrder_ = nullptr;  // order_ when it is an index order
+    std::vector<std::string> indexDefs_;  // cached tag names of a closed table
+    bool indexDefsRead_ = false;
     TableState state_ = TableState::Inactive;
     uint32_t recno_ = 0;       // current record (0: none)
     std::string key_;          // the order's part of the position

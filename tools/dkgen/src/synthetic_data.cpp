@@ -223,12 +223,10 @@ Statement StatementAt(const GenOptions& o, uint32_t index) {
             code = codes[k];
             sum = static_cast<double>(rng.range(100, 20000));
         }
-        std::string kodsk;
-        double sk = 0;
-        if (code == "2710" || code == "2720" || code == "2760") {
-            kodsk = code == "2720" ? "01" : "03";
-            sk = std::min(sum, 2000.0);
-        }
+        // Gifts and material aid are free of tax up to 2000 a year.
+        const bool allowance = code == "2710" || code == "2720" || code == "2760";
+        const char* kodsk = !allowance ? "" : code == "2720" ? "01" : "03";
+        const double sk = allowance ? std::min(sum, 2000.0) : 0.0;
         total += sum;
         allowances += sk;
         Row line;

@@ -1,0 +1,45 @@
+// Table, file and time procedures shared by the parts of gorn32 (unit Dk_proc): the folder of
+// a database alias, joining and measuring files, the production-index flag of a table's
+// header, and the time of day in milliseconds. Paths are used whole, whatever their length.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dbe {
+class Table;
+}
+
+namespace dk {
+
+// The PATH of the alias in the engine configuration. dbe::Error UnknownDatabase for an alias
+// that is not configured.
+std::string GetAliasPath(std::string_view alias);
+
+// The file name alone for an empty folder, folder and name when the folder ends in the path
+// separator, else folder, separator and name.
+std::string JoinPath(std::string_view folder, std::string_view fileName);
+
+// Size in bytes of the file (its name matched in any letter case); -1 when there is none.
+long long FileSizeOf(std::string_view fileName);
+
+// The table's .dbf file: the table's database name is a folder path or an alias; ".dbf" is
+// added to a table name without a '.'. dbe::Error UnknownDatabase for an unknown alias.
+std::string TableFilePath(const dbe::Table& table);
+
+// Write 0 (Clear) or 1 (Set) into header byte 28 of the table's .dbf file. A file that is
+// missing, read-only, held exclusively by another user or that is no dBase table is passed
+// over without an error; an unknown alias raises. The file is only ever opened for update.
+void ClearMdxFlag(const dbe::Table& table);
+void SetMdxFlag(const dbe::Table& table);
+
+struct TimeOfDay {
+    int hour = 0, minute = 0, second = 0, msec = 0;
+};
+// ((hours * 3600 + minutes * 60 + seconds) * 1000) + milliseconds.
+int32_t TimeToMSec(const TimeOfDay& time);
+// The local time of day now.
+TimeOfDay CurrentTimeOfDay();
+
+}  // namespace dk

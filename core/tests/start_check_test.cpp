@@ -1,0 +1,250 @@
+// Startup integrity check against a temporary installation.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "dbe/cp1251.h"
+#include "dbe/error.h"
+#include "dbe/file.h"
+#include "index_list.h"
+#include "index_tags.h"
+#include "installation.h"
+#include "start_check.h"
+
+using namespace dk;
+using dbe::cp1251::fromUtf8;
+using dktest::Installation;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records what the check asked of its window, in order, without waiting.
+struct RecordingHost : gorn::StartCheckHost {
+    std::vector<std::string> calls;
+    void setMessage(std::string_view text) override { calls.push_back("message " + std::string(text)); }
+    void processMessages() override { calls.push_back("process"); }
+    void delay(int ms) override { calls.push_back("delay " + std::to_string(ms)); }
+    std::vector<std::string> messages() const {
+        std::vector<std::string> m;
+        for (const std::string& c : calls)
+            if (c.rfind("message ", 0) == 0) m.push_back(c.substr(8));
+        return m;
+    }
+};
+
+// Every file of both alias folders with its bytes.
+std::map<std::string, std::string> snapshot(const Installation& inst) {
+    std::map<std::string, std::string> files;
+    for (const std::string& dir : {inst.base(), inst.sprav()})
+        for (const auto& e : fs::directory_iterator(dir))
+            files[e.path().string()] = Installation::bytes(e.path().string());
+    return files;
+}
+
+uint32_t recordCount(const std::string& alias, const std::string& table) {
+    dbe::Table t;
+    t.setDatabaseName(alias);
+    t.setTableName(table);
+    t.open();
+    return t.recordCount();
+}
+
+void addUpiRecord(const std::string& kolstr) {
+    dbe::Table t;
+    t.setDatabaseName("DK_B");
+    t.setTableName("UPI32");
+    t.open();
+    t.append();
+    t.field("KOLSTR").setAsString(kolstr);
+    t.field("GODSVED").setAsString("2001");
+    t.post();
+}
+
+uint16_t errorCode(const std::function<void()>& f, std::string* message = nullptr) {
+    try {
+        f();
+    } catch (const dbe::Error& e) {
+        if (message) *message = e.what();
+        return e.code();
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(StartCheck, CompleteDatabaseIsLeftAloneAndTheMessageLineShowsEveryCaption) {
+    Installation inst;
+    inst.createAllTables();
+    inst.placeIndexFiles();
+    addUpiRecord("55");
+    const auto before = snapshot(inst);
+    RecordingHost host;
+    StartCheck(host, "mdx");
+    EXPECT_EQ(snapshot(inst), before);
+
+    std::vector<std::string> expected = {fromUtf8("Проверка целостности данных")};
+    for (const TableDef& def : BuiltInTableDefs())
+        expected.push_back(fromUtf8("Проверка целостности данных (") + def.caption + ")");
+    expected.push_back("");
+    EXPECT_EQ(host.messages(), expected);
+    // The waits: one before the first message, one at the end; the loop runs after every
+    // message.
+    ASSERT_GE(host.calls.size(), 4u);
+    EXPECT_EQ(host.calls[0], "delay 1000");
+    EXPECT_EQ(host.calls.back(), "delay 1000");
+    int delays = 0, processes = 0;
+    for (const std::string& c : host.calls) {
+        delays += c.rfind("delay", 0) == 0;
+        processes += c == "process";
+    }
+    EXPECT_EQ(delays, 2);
+    EXPECT_EQ(processes, static_cast<int>(expected.size()));
+}
+
+TEST(StartCheck, UpiGetsTheDefaultRecordOnlyWhenEmpty) {
+    struct Case {
+        bool hasRecord;
+        bool tableExists;
+    };
+    for (const Case c : {Case{false, true}, Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(std::to_string(c.hasRecord) + std::to_string(c.tableExists));
+        Installation inst;
+        inst.createAllTables();
+        inst.placeIndexFiles();
+        if (!c.tableExists) fs::remove(inst.path("DK_B", "UPI32.DBF"));
+        if (c.hasRecord) addUpiRecord("55");
+        RecordingHost host;
+        StartChecker check(host, "mdx");
+        check.Run();
+        dbe::Table t;
+        t.setDatabaseName("DK_B");
+        t.setTableName("UPI32");
+        t.open();
+        ASSERT_EQ(t.recordCount(), 1u);
+        if (c.hasRecord) {
+            EXPECT_EQ(t.field("KOLSTR").asInteger(), 55);
+            EXPECT_EQ(t.field("GODSVED").asString(), "2001");
+            EXPECT_TRUE(t.field("COUNTRYREZ").isNull());
+            continue;
+        }
+        const std::map<std::string, std::string> want = {
+            {"KOLSTR", "60"},   {"OTSTUP", "15"},     {"BEGINNMB", "1"},          {"NMBPOS", "45"},
+            {"GODSVED", "1999"}, {"COUNTRYREZ", "643"}, {"NOMOUT", "0"},         {"REPETE", "True"},
+            {"ERROR", "True"},  {"EXCEL", "0"},       {"EXCFILE", "0"},           {"CALC", "000000000000"},
+            {"EDIT4INSTR", "0"},
+        };
+        for (int i = 0; i < t.fieldCount(); ++i) {
+            const dbe::Field& f = t.field(i);
+            const auto it = want.find(f.name());
+            if (it == want.end())
+                EXPECT_TRUE(f.isNull()) << f.name();
+            else
+                EXPECT_EQ(f.asString(), it->second) << f.name();
+        }
+        // A table created by the check has the dictionary's numeric layout.
+        EXPECT_EQ(t.field("NOMOUT").size(), 6);
+        EXPECT_EQ(t.field("TIPORG").size(), 1);
+    }
+}
+
+TEST(StartCheck, ExistingTablesAreFoundInAnyCaseAndNeverChanged) {
+    // A long folder path too: nothing is cut.
+    Installation inst(std::string(70, 'p'));
+    inst.createAllTables();
+    inst.placeIndexFiles();
+    addUpiRecord("60");
+    // K7SOCR under a mixed-case name, SPISOK32 with a layout of its own.
+    fs::rename(inst.path("DK_S", "K7SOCR.DBF"), inst.path("DK_S", "K7Socr.dbf"));
+    fs::remove(inst.path("DK_B", "SPISOK32.DBF"));
+    inst.createTable("DK_B", "spisok32.dbf", {{"NOM", dbe::LogicalType::Int32}, {"X", dbe::LogicalType::Char, 3}});
+    inst.placeIndexFiles();  // creating a table removes its index file
+    const auto before = snapshot(inst);
+    RecordingHost host;
+    StartChecker check(host, "mdx");
+    check.Run();
+    EXPECT_EQ(snapshot(inst), before);
+    EXPECT_FALSE(fs::exists(inst.path("DK_S", "K7SOCR.DBF")));
+}
+
+TEST(StartCheck, MissingTablesAreCreatedWithTheDictionaryLayoutAndMarked) {
+    Installation inst;
+    RecordingHost host;
+    StartChecker check(host, "mdx");
+    std::string message;
+    const uint16_t code = errorCode([&] { check.Run(); }, &message);
+    if (EngineWritesIndexTags()) {
+        // The index list's only tables are missing: one error at the end.
+        EXPECT_EQ(code, dbe::code::NoSuchTable);
+    } else {
+        // Pass 2 stops at its first tag.
+        EXPECT_EQ(code, dbe::code::NotSupported) << message;
+    }
+    for (const TableDef& def : BuiltInTableDefs()) {
+        SCOPED_TRACE(def.file);
+        EXPECT_TRUE(check.dictionary().WasCreatedNow(def.alias, def.file));
+        dbe::Table t;
+        t.setDatabaseName(def.alias);
+        t.setTableName(def.file);
+        t.open();
+        ASSERT_EQ(t.fieldCount(), static_cast<int>(def.fields.size()));
+        for (size_t i = 0; i < def.fields.size(); ++i) {
+            EXPECT_EQ(t.field(static_cast<int>(i)).name(), def.fields[i].name);
+            EXPECT_EQ(t.field(static_cast<int>(i)).size(), def.fields[i].width) << def.fields[i].name;
+            EXPECT_EQ(t.field(static_cast<int>(i)).decimals(), def.fields[i].decimals) << def.fields[i].name;
+        }
+        EXPECT_EQ(t.recordCount(), def.tableName() == "UPI32" && EngineWritesIndexTags() ? 1u : 0u);
+    }
+    // The created-now mark keeps the count readable.
+    const int kl = [&] {
+        for (size_t i = 0; i < check.dictionary().size(); ++i)
+            if (HeaderFile(check.dictionary().line(i)) == "KL_.DBF") return static_cast<int>(i);
+        return -1;
+    }();
+    ASSERT_GE(kl, 0);
+    EXPECT_EQ(HeaderCount(check.dictionary().line(kl)), 1);
+    EXPECT_TRUE(check.dictionary().line(kl).ends_with(" !"));
+}
+
+TEST(StartCheck, TablesOnlyTheIndexListNamesArePassedOverAndReportedAtTheEnd) {
+    struct Case {
+        std::vector<std::string> missing;
+    };
+    for (const Case& c : {Case{{"KD32_.DBF"}}, Case{{"KD32_.DBF", "KV32_.DBF"}}}) {
+        Installation inst;
+        inst.createAllTables();
+        inst.placeIndexFiles();
+        for (const std::string& f : c.missing) {
+            fs::remove(inst.path("DK_B", f));
+            fs::remove(inst.path("DK_B", IndexFileName(f)));
+        }
+        RecordingHost host;
+        std::string message;
+        EXPECT_EQ(errorCode([&] { StartCheck(host, "mdx"); }, &message), dbe::code::NoSuchTable);
+        for (const std::string& f : c.missing) EXPECT_NE(message.find(f), std::string::npos) << message;
+        EXPECT_EQ(message.find("KDO32_"), std::string::npos) << message;
+        // The settings record was still written.
+        EXPECT_EQ(recordCount("DK_B", "UPI32"), 1u);
+    }
+}
+
+TEST(StartCheck, EmptyIndexFileIsRebuiltAndTheRecordsStay) {
+    if (!EngineWritesIndexTags()) GTEST_SKIP() << "the engine does not write index tags yet";
+    Installation inst;
+    inst.createAllTables();
+    inst.placeIndexFiles();
+    addUpiRecord("60");
+    dbe::Table t;
+    t.setDatabaseName("DK_B");
+    t.setTableName("SPISOK32");
+    t.open();
+    t.append();
+    t.field("NOM").setAsInteger(1);
+    t.post();
+    t.close();
+    std::ofstream(inst.path("DK_B", "SPISOK32.MDX"), std::ios::trunc).close();
+    RecordingHost host;
+    StartCheck(host, "mdx");
+    EXPECT_GT(dbe::fileSizeOf(inst.path("DK_B", "SPISOK32.MDX")), 0);
+    EXPECT_EQ(recordCount("DK_B", "SPISOK32"), 1u);
+}

@@ -1,0 +1,71 @@
+// Index order: a Table walks the entries of one tag of the production index. Entries of
+// deleted records, and entries that no longer match their record (a key or FOR condition that
+// changed behind our back), are skipped. A position is (record number, key); every move
+// starts from there, so changes through other cursors (which move the index's change count)
+// are taken in: the walk continues at the entry that follows the position in index order.
+//
+// A range limits the walk to the entries whose key lies between two bounds, both inclusive,
+// each compared over its own length (the padded leading key fields it was built from).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mdx.h"
+#include "record_order.h"
+
+namespace dbe {
+
+class ProductionIndex;
+
+class TagOrder final : public RecordOrder {
+  public:
+    TagOrder(SharedTable& table, ProductionIndex& index, size_t tag);
+
+    bool first(CursorPos& p) override;
+    bool last(CursorPos& p) override;
+    bool next(CursorPos& p) override;
+    bool prior(CursorPos& p) override;
+    bool seekRecord(uint32_t recno, CursorPos& p) override;
+    uint32_t count() override;
+
+    size_t tag() const { return tag_; }
+    // A search key over the leading key fields: the whole key (blank-padded) and the number
+    // of leading bytes to compare.
+    struct Bound {
+        std::string key;
+        size_t len = 0;
+    };
+    Bound boundFromValues(const std::vector<std::string>& values) const;
+
+    // The first visible entry whose key starts with the bound (exact: equal over its
+    // length), or with nearest the first visible entry at or after it. Range limits apply.
+    bool seekKey(const Bound& b, bool nearest, CursorPos& p);
+
+    void setRange(Bound low, Bound high);
+    void cancelRange() { ranged_ = false; }
+    bool rangeActive() const { return ranged_; }
+
+  private:
+    bool visible();          // the cursor's entry: a live record that still matches
+    int againstLow() const;  // the cursor's key against the range's low bound
+    int againstHigh() const;
+    bool take(CursorPos& p);               // the cursor's entry into p
+    bool forwardFromCursor(CursorPos& p);  // first acceptable entry from the cursor on
+    bool backwardFromCursor(CursorPos& p);
+    // Puts the cursor on the entry at or after (key, recno); false at the end.
+    bool seekAt(const std::string& key, uint32_t recno);
+
+    SharedTable& table_;
+    ProductionIndex& index_;
+    size_t tag_;
+    mdx::KeyOrder order_;
+    mdx::Cursor cursor_;
+    bool ranged_ = false;
+    Bound low_, high_;
+    std::vector<uint8_t> record_;
+    std::string scratch_;
+};
+
+}  // namespace dbe

@@ -1,0 +1,496 @@
+#include "kladr_job.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "address_text.h"
+#include "dbe/cp1251.h"
+#include "dbe/dbf_flags.h"
+#include "dbe/error.h"
+#include "dbe/table.h"
+#include "dk_proc_text.h"
+#include "index_list.h"
+
+namespace dksvc {
+
+namespace {
+
+using dbe::cp1251::fromUtf8;
+
+std::string u(const char* utf8) { return fromUtf8(utf8); }
+
+std::string padRight(std::string s, size_t width) {
+    if (s.size() < width) s.append(width - s.size(), ' ');
+    return s;
+}
+
+void openTable(dbe::Table& t, const char* alias, const char* name, bool exclusive) {
+    t.setDatabaseName(alias);
+    t.setTableName(name);
+    t.setExclusive(exclusive);
+    t.open();
+}
+
+// Deletes the current record and tells whether a record after it is current now (the cursor
+// of a table in record order stands on the previous record when the last one went).
+bool deleteAndContinue(dbe::Table& t) {
+    const uint32_t at = t.recNo();
+    t.deleteRecord();
+    return !t.isEmpty() && t.recNo() > at;
+}
+
+// One key range of the deletions, over the leading fields of the table's index key
+// (UPPER applied to NAME), each bound padded to its field like the index pads it.
+struct KeyRange {
+    struct Part {
+        std::string field;
+        std::string low, high;
+    };
+    std::vector<Part> parts;
+
+    bool contains(dbe::Table& t) const {
+        std::string key, low, high;
+        for (const Part& p : parts) {
+            const dbe::Field& f = t.field(p.field);
+            const size_t w = static_cast<size_t>(f.size());
+            std::string v = f.asString();
+            if (p.field == "NAME") v = dbe::cp1251::upper(v);
+            key += padRight(std::move(v), w);
+            low += padRight(p.low, w);
+            high += padRight(p.high, w);
+        }
+        return key >= low && key <= high;
+    }
+};
+
+// A classifier file opened as the job opens it: exclusively, in record order; on a failed
+// first opening its production-index flag is cleared and the opening tried again. The flag
+// is set again once the file has been read, and at the latest when the job ends.
+class Source {
+  public:
+    Source(std::string folder, std::string name) : folder_(std::move(folder)), name_(std::move(name)) {
+        table_.setDatabaseName(folder_);
+        table_.setTableName(name_);
+        table_.setExclusive(true);
+    }
+    ~Source() {
+        table_.close();
+        restoreFlag();
+    }
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
+    void openGuarded() {
+        try {
+            table_.open();
+        } catch (const dbe::Error&) {
+            cleared_ = dbe::writeMdxFlag(dbe::tableFilePath(folder_, name_), 0);
+            table_.open();
+        }
+    }
+    void open() { table_.open(); }
+    void close() { table_.close(); }
+    void restoreFlag() {
+        if (!cleared_) return;
+        cleared_ = false;
+        dbe::writeMdxFlag(dbe::tableFilePath(folder_, name_), 1);
+    }
+    dbe::Table& table() { return table_; }
+
+  private:
+    std::string folder_, name_;
+    bool cleared_ = false;
+    dbe::Table table_;
+};
+
+// K7SOCR as the job reads and extends it: codes by level and upper-cased abbreviation,
+// abbreviations by code, and the greatest code.
+class Abbreviations {
+  public:
+    Abbreviations() {
+        openTable(table_, "DK_S", "K7SOCR.DBF", false);
+        load();
+    }
+    void load() {
+        byKey_.clear();
+        byCode_.clear();
+        last_.clear();
+        for (table_.first(); !table_.eof(); table_.next()) remember(row());
+    }
+    dbe::Table& table() { return table_; }
+
+    std::optional<std::string> nameOf(std::string_view code) const {
+        const auto it = byCode_.find(std::string(code));
+        if (it == byCode_.end()) return std::nullopt;
+        return it->second;
+    }
+
+    // The code of abbreviation socr at level, appended when the level lacks it.
+    std::string codeOf(const std::string& level, const std::string& socr) {
+        const auto it = byKey_.find(key(level, socr));
+        if (it != byKey_.end()) return it->second;
+        const std::string code = NextAbbreviationCode(last_);
+        table_.append();
+        table_.field("LEV").setAsString(level);
+        table_.field("NAME").setAsString(socr);
+        table_.field("CODE").setAsString(code);
+        table_.post();
+        remember({level, socr.substr(0, static_cast<size_t>(table_.field("NAME").size())), code});
+        return code;
+    }
+
+  private:
+    struct Row {
+        std::string lev, name, code;
+    };
+    Row row() {
+        return {table_.field("LEV").asString(), table_.field("NAME").asString(),
+                table_.field("CODE").asString()};
+    }
+    static std::string key(const std::string& level, const std::string& name) {
+        std::string n(dk::TrimRightText(name));
+        if (n.size() > 10) n.resize(10);
+        return padRight(level, 1) + dbe::cp1251::upper(n);
+    }
+    void remember(const Row& r) {
+        byKey_.emplace(key(r.lev, r.name), r.code);
+        byCode_.emplace(r.code, r.name);
+        if (padRight(r.code, 3) > padRight(last_, 3)) last_ = r.code;
+    }
+
+    dbe::Table table_;
+    std::map<std::string, std::string> byKey_;
+    std::map<std::string, std::string> byCode_;
+    std::string last_;
+};
+
+struct Region {
+    std::string code, name, tip;
+    bool chosen = false;
+    dbe::Bookmark at;
+};
+
+// K1REG in KODREG order, with the address-book view that region names are made from.
+class Regions : public dk::AddressBooks {
+  public:
+    explicit Regions(Abbreviations& socr) : socr_(socr) {
+        openTable(table_, "DK_S", "K1REG", false);
+        for (table_.first(); !table_.eof(); table_.next()) {
+            Region r;
+            r.code = table_.field("KODREG").asString();
+            r.name = table_.field("NAME").asString();
+            r.tip = table_.field("TIP").asString();
+            r.chosen = table_.field("YES2INS").asBoolean();
+            r.at = table_.bookmark();
+            list_.push_back(std::move(r));
+        }
+        std::stable_sort(list_.begin(), list_.end(),
+                         [](const Region& a, const Region& b) { return a.code < b.code; });
+        for (const Region& r : list_) byCode_.emplace(r.code, &r);
+    }
+    std::vector<Region>& list() { return list_; }
+    const Region* find(std::string_view code) const {
+        const auto it = byCode_.find(std::string(dk::TrimRightText(code)));
+        return it == byCode_.end() ? nullptr : it->second;
+    }
+    void write(const Region& r, const char* field, bool value) {
+        table_.gotoBookmark(r.at);
+        table_.edit();
+        table_.field(field).setAsBoolean(value);
+        table_.post();
+    }
+    std::optional<dk::RegionRecord> FindRegion(std::string_view code) override {
+        const Region* r = find(code);
+        if (!r) return std::nullopt;
+        return dk::RegionRecord{r->name, r->tip};
+    }
+    std::optional<std::string> FindAbbreviation(std::string_view tip) override {
+        return socr_.nameOf(tip);
+    }
+
+  private:
+    Abbreviations& socr_;
+    dbe::Table table_;
+    std::vector<Region> list_;
+    std::map<std::string, const Region*> byCode_;
+};
+
+enum Book { Rai, Tow, Nas, Uli, Dom, BookCount };
+constexpr std::array<const char*, BookCount> kBookNames = {"K2RAI", "K3TOW", "K4NAS", "K5ULI",
+                                                           "K6DOM"};
+
+class Run {
+  public:
+    Run(JobHost& host, TableOperations& ops, std::string folder, bool streets)
+        : host_(host),
+          ops_(ops),
+          folder_(std::move(folder)),
+          removal_(dk::IsBlank(folder_)),
+          streets_(streets),
+          gauge_(host),
+          regions_(socr_) {
+        for (int i = 0; i < BookCount; ++i) {
+            books_[i].setDatabaseName("DK_S");
+            books_[i].setTableName(kBookNames[i]);
+            books_[i].setExclusive(true);
+        }
+    }
+
+    void execute() {
+        step(removal_ ? "Определение числа удаляемых регионов" : "Определение числа записей в КЛАДР");
+        host_.processMessages();
+        for (dbe::Table& t : books_) t.open();
+        gauge_.setMaximum(0);
+        if (!removal_) {
+            int maximum = 0;
+            if (streets_) {
+                street_ = std::make_unique<Source>(folder_, "street");
+                street_->openGuarded();
+                maximum = static_cast<int>(street_->table().recordCount());
+                street_->close();
+            }
+            kladr_ = std::make_unique<Source>(folder_, "kladr");
+            kladr_->openGuarded();
+            gauge_.setMaximum(static_cast<int>(kladr_->table().recordCount()) + maximum + 137);
+            kladr_->table().first();
+        }
+        bool anyUnchosen = false;
+        int chosen = 0;
+        for (const Region& r : regions_.list()) {
+            if (r.chosen) ++chosen;
+            else anyUnchosen = true;
+        }
+        if (anyUnchosen) deleteByRegion(chosen);
+        else deleteAll();
+        for (dbe::Table& t : books_) t.close();
+        if (removal_) {
+            gauge_.finish();
+            step("Удаление записей КЛАДР успешно выполнено");
+            return;
+        }
+        import();
+    }
+
+  private:
+    void step(const char* utf8) { host_.setStepText(u(utf8)); }
+    std::string regionText(const std::string& code, const char* tail) {
+        return "\"" + dk::GetRegionName(regions_, code) + u(tail);
+    }
+
+    // Deletes the range's records that keep() does not spare; tells whether it held any.
+    bool deleteRange(dbe::Table& t, const KeyRange& range, bool deleteAny,
+                     const std::function<bool(dbe::Table&)>& keep) {
+        bool held = false;
+        t.first();
+        while (!t.isEmpty() && !t.eof()) {
+            if (range.contains(t)) {
+                held = true;
+                if (deleteAny && !(keep && keep(t))) {
+                    if (!deleteAndContinue(t)) break;
+                    continue;
+                }
+            }
+            t.next();
+        }
+        return held;
+    }
+
+    void deleteByRegion(int chosen) {
+        if (removal_) gauge_.setMaximum(chosen + 6);
+        std::array<bool, BookCount> noted{};
+        const std::string low3 = "000", high3 = "999", lowName = "   ", highName = "\xFF\xFF\xFF";
+        for (const Region& r : regions_.list()) {
+            if (!r.chosen) continue;
+            host_.setStepText(regionText(r.code, "\" - удаление ранее установленных записей"));
+            host_.processMessages();
+            const std::string& R = r.code;
+            noted[Dom] |= deleteRange(books_[Dom],
+                                      {{{"KODREG", R, R},
+                                        {"KODRAI", low3, high3},
+                                        {"KODTOW", low3, high3},
+                                        {"KODNAS", low3, high3},
+                                        {"KODULI", "0000", "9999"}}},
+                                      true, {});
+            noted[Uli] |= deleteRange(books_[Uli],
+                                      {{{"KODREG", R, R},
+                                        {"KODRAI", low3, high3},
+                                        {"KODTOW", low3, high3},
+                                        {"KODNAS", low3, high3},
+                                        {"NAME", lowName, highName}}},
+                                      true, {});
+            const KeyRange byName{{{"KODREG", R, R}, {"NAME", lowName, highName}}};
+            auto keepFirst = [this](dbe::Table& t) {
+                return removal_ && t.field("KODNAS").asString() == "001";
+            };
+            noted[Nas] |= deleteRange(books_[Nas], byName, true, keepFirst);
+            noted[Tow] |= deleteRange(books_[Tow], byName, !removal_, {});
+            noted[Rai] |= deleteRange(books_[Rai], {{{"KODREG", R, R}, {"KODRAI", low3, high3}}},
+                                      !removal_, {});
+            gauge_.step();
+            regions_.write(r, "YES", false);
+        }
+        const std::array<std::pair<Book, const char*>, BookCount> packs = {{
+            {Tow, "Проверка таблицы \"Города\""},
+            {Rai, "Проверка таблицы \"Районы\""},
+            {Nas, "Проверка таблицы \"Нас. пункты\""},
+            {Uli, "Проверка таблицы \"Улицы\""},
+            {Dom, "Проверка таблицы \"Дома\""},
+        }};
+        for (const auto& [book, text] : packs) {
+            if (noted[book]) {
+                step(text);
+                host_.processMessages();
+                ops_.pack(books_[book]);
+            }
+            if (book != Uli) gauge_.step();
+        }
+    }
+
+    void deleteAll() {
+        if (removal_) gauge_.setMaximum(3);
+        step("Удаление всех ранее установленных записей КЛАДР");
+        host_.processMessages();
+        for (dbe::Table& t : books_) t.close();
+        for (dbe::Table& t : books_) t.emptyTable();
+        if (removal_) gauge_.step();
+        dbe::Table& socr = socr_.table();
+        socr.first();
+        while (!socr.isEmpty() && !socr.eof()) {
+            if (socr.field("LEV").asString() != "1") {
+                if (!deleteAndContinue(socr)) break;
+                continue;
+            }
+            socr.next();
+        }
+        ops_.pack(socr);
+        socr_.load();
+        if (removal_) gauge_.step();
+        // The all-regions removal marks its regions as not installed, as the removal region
+        // by region does.
+        if (removal_)
+            for (const Region& r : regions_.list())
+                if (r.chosen) regions_.write(r, "YES", false);
+    }
+
+    // Appends the current source record to the book of its kind.
+    void appendRecord(dbe::Table& to, dbe::Table& src, const std::string& c, int depth,
+                      const char* level) {
+        to.append();
+        to.field("NAME").setAsString(src.field("NAME").asString());
+        if (level) to.field("TIP").setAsString(socr_.codeOf(level, src.field("SOCR").asString()));
+        to.field("KODREG").setAsString(c.substr(0, 2));
+        static constexpr std::array<const char*, 4> codes = {"KODRAI", "KODTOW", "KODNAS", "KODULI"};
+        static constexpr std::array<size_t, 4> at = {2, 5, 8, 11};
+        static constexpr std::array<size_t, 4> len = {3, 3, 3, 4};
+        for (int i = 0; i < depth; ++i) to.field(codes[i]).setAsString(c.substr(at[i], len[i]));
+        to.field("PINDEX").setAsString(src.field("INDEX").asString());
+        to.field("GNINMB").setAsString(src.field("GNINMB").asString());
+        to.post();
+    }
+
+    void import() {
+        dk::IndexListUse indexes;
+        for (dbe::Table& t : books_) ops_.dropIndexes(t, indexes.list());
+        for (Book b : {Rai, Tow, Nas}) books_[b].open();
+        dbe::Table& src = kladr_->table();
+        std::optional<std::string> last;
+        for (; !src.eof() && !src.isEmpty(); src.next()) {
+            gauge_.step();
+            const std::string c = padRight(src.field("CODE").asString(), 15).substr(0, 15);
+            const std::string R = c.substr(0, 2);
+            const Region* region = regions_.find(R);
+            if (!region || c.substr(2, 9) == "000000000" || !region->chosen) continue;
+            if (last != R) {
+                host_.setStepText(regionText(R, "\" - добавление записи"));
+                last = R;
+            }
+            host_.processMessages();
+            if (c.substr(8, 3) != "000") appendRecord(books_[Nas], src, c, 3, "4");
+            else if (c.substr(5, 3) != "000") appendRecord(books_[Tow], src, c, 2, "3");
+            else appendRecord(books_[Rai], src, c, 1, "2");
+        }
+        for (Book b : {Rai, Nas, Tow}) books_[b].close();
+        for (Book b : {Uli, Dom}) books_[b].open();
+        if (streets_) {
+            kladr_->close();
+            kladr_->restoreFlag();
+            street_->open();
+            dbe::Table& st = street_->table();
+            const std::string house = u("ДОМ");
+            last.reset();
+            for (st.first(); !st.eof() && !st.isEmpty(); st.next()) {
+                gauge_.step();
+                const std::string c = padRight(st.field("CODE").asString(), 15).substr(0, 15);
+                const std::string R = c.substr(0, 2);
+                const Region* region = regions_.find(R);
+                if (!region || !region->chosen) continue;
+                const bool isHouse = dbe::cp1251::upper(st.field("SOCR").asString()) == house;
+                if (last != R) {
+                    host_.setStepText(regionText(R, isHouse ? "\" - добавление домов" : "\" - добавление улиц"));
+                    last = R;
+                }
+                host_.processMessages();
+                if (isHouse) appendRecord(books_[Dom], st, c, 4, nullptr);
+                else appendRecord(books_[Uli], st, c, 4, "5");
+            }
+        }
+        for (Book b : {Dom, Uli}) books_[b].close();
+        kladr_.reset();
+        street_.reset();
+        for (const Region& r : regions_.list()) {
+            if (!r.chosen) continue;
+            regions_.write(r, "YES2INS", false);
+            regions_.write(r, "YES", true);
+        }
+        const std::array<std::pair<Book, const char*>, BookCount> steps = {{
+            {Rai, "Индексирование таблицы \"Районы\""},
+            {Tow, "Индексирование таблицы \"Города\""},
+            {Nas, "Индексирование таблицы \"Нас. пункты\""},
+            {Uli, "Индексирование таблицы \"Улицы\""},
+            {Dom, "Индексирование таблицы \"Дома\""},
+        }};
+        for (const auto& [book, text] : steps) {
+            step(text);
+            ops_.createIndexes(books_[book], indexes.list());
+        }
+        gauge_.finish();
+        step("Импорт КЛАДР успешно выполнен");
+    }
+
+    JobHost& host_;
+    TableOperations& ops_;
+    std::string folder_;
+    bool removal_, streets_;
+    Gauge gauge_;
+    Abbreviations socr_;
+    Regions regions_;
+    std::array<dbe::Table, BookCount> books_;
+    std::unique_ptr<Source> street_, kladr_;
+};
+
+}  // namespace
+
+std::string NextAbbreviationCode(std::string_view code) {
+    std::string next = dk::PadLeft(dk::IncStr(code, 1), '0', 3);
+    if (next.size() > 3)
+        throw dbe::Error(dbe::code::MaxValue, {"K7SOCR.DBF", "CODE", std::string(code)},
+                         fromUtf8("Нет свободного кода сокращения после \"") + std::string(code) +
+                             "\" (K7SOCR.DBF)");
+    return next;
+}
+
+KladrJob::KladrJob(JobHost& host, TableOperations operations)
+    : host_(host), ops_(std::move(operations)) {}
+
+void KladrJob::run(std::string_view folder, bool streets) {
+    Run run(host_, ops_, std::string(folder), streets);
+    run.execute();
+}
+
+}  // namespace dksvc
