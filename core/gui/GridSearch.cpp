@@ -53,28 +53,7 @@ std::string upperText(const QString& s) {
 // The first record in the data set's order whose field starts with the text, letter case
 // ignored; the data set stays where it was when none does.
 bool locateStart(dbe::Table& t, const QString& fieldName, const QString& text) {
-    const std::string wanted = upperText(text);
-    dbe::Field& f = t.field(fieldName.toStdString());
-    dbe::Bookmark mark = t.bookmark();
-    bool found = false;
-    t.disableControls();
-    try {
-        std::string v;
-        for (t.first(); !t.eof() && !t.isEmpty(); t.next()) {
-            f.asString(v);
-            if (dbe::cp1251::upper(std::string_view(v).substr(0, wanted.size())) == wanted &&
-                v.size() >= wanted.size()) {
-                found = true;
-                break;
-            }
-        }
-        if (!found && mark.valid()) t.gotoBookmark(mark);
-    } catch (...) {
-        t.enableControls();
-        throw;
-    }
-    t.enableControls();
-    return found;
+    return t.locate(fieldName.toStdString(), ui::toCp1251(text), {true, true});
 }
 
 // Grid focus and the column field as the selected field (steps common to typing and Backspace).
