@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "GridColumnList.h"
+#include "GridSearch.h"  // the grid search by typing belongs to this unit too
 #include "profile_file.h"
 
 namespace ui {

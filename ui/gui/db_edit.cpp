@@ -5,7 +5,9 @@
 
 namespace ui {
 
-DbEdit::DbEdit(QWidget* parent) : QLineEdit(parent) { setReadOnly(true); }
+DbEdit::DbEdit(QWidget* parent) : QLineEdit(parent) {
+    setReadOnly(true);
+}
 
 DbEdit::~DbEdit() {
     if (table_ && listenerId_) table_->removeListener(listenerId_);

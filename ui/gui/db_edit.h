@@ -10,7 +10,7 @@ namespace ui {
 
 class DbEdit : public QLineEdit {
     Q_OBJECT
-public:
+  public:
     explicit DbEdit(QWidget* parent = nullptr);
     ~DbEdit() override;
 
@@ -21,7 +21,7 @@ public:
     // Shows the field of the current record again.
     void showValue();
 
-private:
+  private:
     dbe::Table* table_ = nullptr;
     QString field_;
     int listenerId_ = 0;

@@ -13,7 +13,7 @@ namespace ui {
 namespace {
 
 class OwnerDrawDelegate : public QStyledItemDelegate {
-public:
+  public:
     explicit OwnerDrawDelegate(DbGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
     void paint(QPainter* p, const QStyleOptionViewItem& option,
@@ -30,7 +30,7 @@ public:
         p->restore();
     }
 
-private:
+  private:
     DbGrid* grid_;
 };
 
@@ -50,9 +50,12 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent), model_(new TableModel(this
     verticalHeader()->setMinimumSectionSize(8);
     verticalHeader()->setFixedWidth(12);
     connect(model_, &TableModel::tableRecordMoved, this, &DbGrid::syncToTable);
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { columnBeforeReset_ = currentIndex().column(); });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         applyWidths();
         syncToTable();
+        columnBeforeReset_ = -1;
     });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &DbGrid::onSectionMoved);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int i, int, int w) {
@@ -66,7 +69,9 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent), model_(new TableModel(this
 
 DbGrid::~DbGrid() = default;
 
-void DbGrid::setTable(dbe::Table* table) { model_->setTable(table); }
+void DbGrid::setTable(dbe::Table* table) {
+    model_->setTable(table);
+}
 
 void DbGrid::setColumns(std::vector<DbColumn> columns) {
     model_->setColumns(std::move(columns));
@@ -153,7 +158,9 @@ void DbGrid::syncToTable() {
     }
     if (cur.isValid() && cur.row() == row) return;
     syncing_ = true;
-    const QModelIndex to = model_->index(row, cur.isValid() ? cur.column() : 0);
+    int column = cur.isValid() ? cur.column() : columnBeforeReset_;
+    if (column < 0 || column >= model_->columnCount()) column = 0;
+    const QModelIndex to = model_->index(row, column);
     setCurrentIndex(to);
     scrollTo(to);
     syncing_ = false;

@@ -15,13 +15,13 @@ namespace ui {
 
 class DbGrid : public QTableView {
     Q_OBJECT
-public:
+  public:
     struct CellState {
         bool selected = false;  // the cell belongs to the current row
         bool focused = false;   // the current cell of a grid that has the focus
     };
-    using DrawCell =
-        std::function<void(QPainter& painter, const QRect& cell, int row, int column, CellState state)>;
+    using DrawCell = std::function<void(QPainter& painter, const QRect& cell, int row, int column,
+                                        CellState state)>;
 
     explicit DbGrid(QWidget* parent = nullptr);
     ~DbGrid() override;
@@ -59,23 +59,24 @@ public:
     // Puts the current row on the table's current record again.
     void syncToTable();
 
-signals:
+  signals:
     void columnMoved(int from, int to);
     void dblClick();
     void focusLost();
 
-protected:
+  protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void focusOutEvent(QFocusEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
-private:
+  private:
     void applyWidths();
     void onSectionMoved(int logical, int oldVisual, int newVisual);
 
     TableModel* model_;
     DrawCell drawCell_;
     bool syncing_ = false;
+    int columnBeforeReset_ = -1;  // the selected column survives a reload of the rows
 };
 
 }  // namespace ui

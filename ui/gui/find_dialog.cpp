@@ -45,19 +45,38 @@ FindDialog::FindDialog(QWidget* owner) : QDialog(owner) {
     grid->addWidget(direction_, 1, 2);
     grid->addWidget(cancel, 1, 3, Qt::AlignTop);
 
-    connect(find_, &QPushButton::clicked, this, [this] { guarded([this] { emit findRequested(); }); });
+    connect(find_, &QPushButton::clicked, this,
+            [this] { guarded([this] { emit findRequested(); }); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
 }
 
-QString FindDialog::findText() const { return text_->text(); }
-void FindDialog::setFindText(const QString& text) { text_->setText(text); }
-bool FindDialog::down() const { return down_->isChecked(); }
-void FindDialog::setDown(bool on) { (on ? down_ : up_)->setChecked(true); }
-bool FindDialog::matchCase() const { return case_->isChecked(); }
-bool FindDialog::wholeWord() const { return word_->isChecked(); }
-void FindDialog::setDirectionShown(bool on) { direction_->setVisible(on); }
-void FindDialog::setMatchCaseShown(bool on) { case_->setVisible(on); }
-void FindDialog::setWholeWordShown(bool on) { word_->setVisible(on); }
+QString FindDialog::findText() const {
+    return text_->text();
+}
+void FindDialog::setFindText(const QString& text) {
+    text_->setText(text);
+}
+bool FindDialog::down() const {
+    return down_->isChecked();
+}
+void FindDialog::setDown(bool on) {
+    (on ? down_ : up_)->setChecked(true);
+}
+bool FindDialog::matchCase() const {
+    return case_->isChecked();
+}
+bool FindDialog::wholeWord() const {
+    return word_->isChecked();
+}
+void FindDialog::setDirectionShown(bool on) {
+    direction_->setVisible(on);
+}
+void FindDialog::setMatchCaseShown(bool on) {
+    case_->setVisible(on);
+}
+void FindDialog::setWholeWordShown(bool on) {
+    word_->setVisible(on);
+}
 
 void FindDialog::execute() {
     show();

@@ -15,7 +15,7 @@ namespace ui {
 
 class FindDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit FindDialog(QWidget* owner = nullptr);
 
     QString findText() const;
@@ -34,10 +34,10 @@ public:
 
     QPushButton* findButton() const { return find_; }
 
-signals:
+  signals:
     void findRequested();
 
-private:
+  private:
     QLineEdit* text_;
     QGroupBox* direction_;
     QRadioButton* up_;

@@ -21,7 +21,7 @@ struct FileFilter {
 FileFilter parseFileFilter(const QString& filter);
 
 class OpenDialog {
-public:
+  public:
     explicit OpenDialog(QWidget* owner = nullptr) : owner_(owner) {}
 
     void setTitle(const QString& t) { title_ = t; }
@@ -34,7 +34,7 @@ public:
     // Runs the dialog modally; true with fileName() the chosen file, false when cancelled.
     bool execute();
 
-private:
+  private:
     QWidget* owner_;
     QString title_, fileName_, filter_, initialDir_;
 };

@@ -16,7 +16,9 @@ constexpr int kAhead = 96;        // and after it
 constexpr int kMaxCached = 1024;  // rows kept
 constexpr int kAnchorStep = 256;  // rows between remembered positions
 
-std::string upperName(const QString& name) { return dbe::cp1251::upperLatin(name.toStdString()); }
+std::string upperName(const QString& name) {
+    return dbe::cp1251::upperLatin(name.toStdString());
+}
 
 }  // namespace
 
@@ -88,7 +90,9 @@ void TableModel::setTitleFont(const QFont& f) {
     if (!columns_.empty()) emit headerDataChanged(Qt::Horizontal, 0, int(columns_.size()) - 1);
 }
 
-int TableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count_; }
+int TableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count_;
+}
 
 int TableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(columns_.size());
@@ -98,12 +102,12 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const DbColumn& c = columns_.at(size_t(index.column()));
     switch (role) {
-    case Qt::DisplayRole:
-        return fromCp1251(fieldText(index.row(), c.fieldName));
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(c.alignment | Qt::AlignVCenter));
-    default:
-        return {};
+        case Qt::DisplayRole:
+            return fromCp1251(fieldText(index.row(), c.fieldName));
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::Alignment(c.alignment | Qt::AlignVCenter));
+        default:
+            return {};
     }
 }
 
@@ -112,18 +116,18 @@ QVariant TableModel::headerData(int section, Qt::Orientation o, int role) const 
     if (section < 0 || section >= int(columns_.size())) return {};
     const DbColumn& c = columns_[size_t(section)];
     switch (role) {
-    case Qt::DisplayRole:
-        return c.title;
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(c.titleAlignment | Qt::AlignVCenter));
-    case Qt::BackgroundRole:
-        return c.titleColor.isValid() ? QVariant(c.titleColor) : QVariant();
-    case Qt::ForegroundRole:
-        return c.titleFontColor.isValid() ? QVariant(c.titleFontColor) : QVariant();
-    case Qt::FontRole:
-        return titleFont_ ? QVariant(*titleFont_) : QVariant();
-    default:
-        return {};
+        case Qt::DisplayRole:
+            return c.title;
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::Alignment(c.titleAlignment | Qt::AlignVCenter));
+        case Qt::BackgroundRole:
+            return c.titleColor.isValid() ? QVariant(c.titleColor) : QVariant();
+        case Qt::ForegroundRole:
+            return c.titleFontColor.isValid() ? QVariant(c.titleFontColor) : QVariant();
+        case Qt::FontRole:
+            return titleFont_ ? QVariant(*titleFont_) : QVariant();
+        default:
+            return {};
     }
 }
 
@@ -145,25 +149,25 @@ QString TableModel::cellText(int r, int column) const {
 
 void TableModel::onTableEvent(dbe::TableEvent e) {
     switch (e) {
-    case dbe::TableEvent::RecordMoved:
-        emit tableRecordMoved();
-        break;
-    case dbe::TableEvent::FieldChanged:
-        break;  // an edit in progress; the row is read again when it is posted
-    case dbe::TableEvent::StateChanged:
-        if (!table_->active()) {
-            beginResetModel();
-            closeReader();
-            endResetModel();
-        } else if (!reader_) {
+        case dbe::TableEvent::RecordMoved:
+            emit tableRecordMoved();
+            break;
+        case dbe::TableEvent::FieldChanged:
+            break;  // an edit in progress; the row is read again when it is posted
+        case dbe::TableEvent::StateChanged:
+            if (!table_->active()) {
+                beginResetModel();
+                closeReader();
+                endResetModel();
+            } else if (!reader_) {
+                reload();
+            }
+            break;
+        case dbe::TableEvent::RecordChanged:
+        case dbe::TableEvent::DataSetChanged:
             reload();
-        }
-        break;
-    case dbe::TableEvent::RecordChanged:
-    case dbe::TableEvent::DataSetChanged:
-        reload();
-        emit tableRecordMoved();
-        break;
+            emit tableRecordMoved();
+            break;
     }
 }
 
@@ -181,11 +185,14 @@ void TableModel::openReader() {
     r->setIndexName(table_->indexName());
     r->setReadOnly(true);
     r->open();
+    if (readerSetup_) readerSetup_(*r);
     reader_ = std::move(r);
     slots_.clear();
     dataSlots_ = reader_->fieldCount();
-    for (int i = 0; i < dataSlots_; ++i) slots_[upperName(QString::fromStdString(reader_->field(i).name()))] = i;
-    for (size_t i = 0; i < calcs_.size(); ++i) slots_[upperName(calcs_[i].name)] = dataSlots_ + int(i);
+    for (int i = 0; i < dataSlots_; ++i)
+        slots_[upperName(QString::fromStdString(reader_->field(i).name()))] = i;
+    for (size_t i = 0; i < calcs_.size(); ++i)
+        slots_[upperName(calcs_[i].name)] = dataSlots_ + int(i);
     count_ = int(reader_->recordCount());
 }
 

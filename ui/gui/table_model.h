@@ -38,7 +38,7 @@ struct DbColumn {
 
 class TableModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     // Windows-1251 text of a calculated field for the record the given cursor stands on.
     using CalcText = std::function<std::string(dbe::Table& row)>;
 
@@ -48,6 +48,12 @@ public:
     // The table shown (nullptr: none). The model reads it while it is active.
     void setTable(dbe::Table* table);
     dbe::Table* table() const { return table_; }
+
+    // Prepares the model's reading cursor like the table each time it opens, before any row
+    // is read: whatever the table's properties do not carry (a key range set on the open
+    // table) must be set on the reader here too. Takes effect at the next reload().
+    using ReaderSetup = std::function<void(dbe::Table& reader)>;
+    void setReaderSetup(ReaderSetup setup) { readerSetup_ = std::move(setup); }
 
     // A calculated field the columns may show, computed for each row as it is read. The
     // callback must not move the cursor it is given.
@@ -82,11 +88,11 @@ public:
     // Forgets every row read and counts the rows again.
     void reload();
 
-signals:
+  signals:
     // The table moved to another record while its controls were enabled.
     void tableRecordMoved();
 
-private:
+  private:
     struct Row {
         dbe::Bookmark bookmark;  // of the reading cursor
         uint32_t recno = 0;
@@ -114,6 +120,7 @@ private:
     dbe::Table* table_ = nullptr;
     int listenerId_ = 0;
     std::vector<Calc> calcs_;
+    ReaderSetup readerSetup_;
     std::vector<DbColumn> columns_;
     std::optional<QFont> titleFont_;
 

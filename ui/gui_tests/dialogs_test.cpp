@@ -1,0 +1,126 @@
+// The open dialog's filter, folder and must-exist rules; the find dialog's settings and
+// requests.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QTest>
+
+#include "find_dialog.h"
+#include "gui_test_util.h"
+#include "open_dialog.h"
+
+namespace {
+
+TEST(OpenDialog, FilterTextIsSplitIntoDescriptionAndPatterns) {
+    struct Case {
+        const char* filter;
+        const char* description;
+        QStringList patterns;
+    };
+    const std::vector<Case> cases = {
+        {"Файлы КЛАДР (Kladr.dbf;Street.dbf)|Kladr.dbf;Street.dbf",
+         "Файлы КЛАДР (Kladr.dbf;Street.dbf)",
+         {"Kladr.dbf", "Street.dbf"}},
+        {"Таблицы|*.dbf", "Таблицы", {"*.dbf"}},
+        {"Все| *.* ;;", "Все", {"*.*"}},
+        {"*.txt", "*.txt", {"*.txt"}},
+    };
+    for (const Case& c : cases) {
+        const ui::FileFilter f = ui::parseFileFilter(QString::fromUtf8(c.filter));
+        EXPECT_EQ(f.description, QString::fromUtf8(c.description)) << c.filter;
+        EXPECT_EQ(f.patterns, c.patterns) << c.filter;
+    }
+}
+
+// Names the dialog lists in its folder.
+QStringList listed(QFileDialog* d) {
+    QStringList names;
+    auto* view = d->findChild<QAbstractItemView*>("listView");
+    if (!view) return names;
+    QAbstractItemModel* m = view->model();
+    const QModelIndex root = view->rootIndex();
+    for (int i = 0; i < m->rowCount(root); ++i) names << m->index(i, 0, root).data().toString();
+    names.sort();
+    return names;
+}
+
+TEST(OpenDialog, ListsOnlyFilteredFilesOfTheInitialFolderAndReturnsTheChosenOne) {
+    QTemporaryDir dir;
+    for (const char* name : {"KLADR.DBF", "street.dbf", "other.dbf", "notes.txt"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        const char* answer;  // file typed into the dialog; nullptr: cancel
+        bool result;
+        const char* chosen;
+    };
+    for (const Case& c :
+         std::vector<Case>{{"street.dbf", true, "street.dbf"}, {nullptr, false, ""}}) {
+        ui::OpenDialog dlg;
+        dlg.setTitle("Выбор файла классификатора");
+        dlg.setFileName("Kladr.dbf");
+        dlg.setFilter("Файлы КЛАДР (Kladr.dbf;Street.dbf)|Kladr.dbf;Street.dbf");
+        dlg.setInitialDir(dir.path());
+        QStringList seen;
+        QString title, filter;
+        bool readOnly = true;
+        guitest::answerNextModal([&](QWidget* w) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            ASSERT_TRUE(d);
+            guitest::waitFor([&] { return listed(d).size() >= 2; }, 3000);
+            seen = listed(d);
+            title = d->windowTitle();
+            filter = d->selectedNameFilter();
+            readOnly = d->testOption(QFileDialog::ReadOnly);
+            if (!c.answer) return d->reject();
+            d->selectFile(c.answer);
+            static_cast<QDialog*>(d)->accept();  // as the Open button does
+        });
+        EXPECT_EQ(dlg.execute(), c.result);
+        EXPECT_EQ(seen, QStringList({"KLADR.DBF", "street.dbf"}))
+            << "patterns match whatever the case";
+        EXPECT_EQ(title, QString("Выбор файла классификатора"));
+        EXPECT_TRUE(filter.startsWith("Файлы КЛАДР (Kladr.dbf;Street.dbf)"));
+        EXPECT_FALSE(readOnly);
+        if (c.result)
+            EXPECT_EQ(dlg.fileName(), QDir(dir.path()).filePath(c.chosen));
+        else
+            EXPECT_EQ(dlg.fileName(), QString("Kladr.dbf"));
+    }
+}
+
+TEST(FindDialog, DownIsPresetCaseAndWordHiddenEveryPressIsARequest) {
+    QWidget owner;
+    ui::FindDialog d(&owner);
+    d.setMatchCaseShown(false);
+    d.setWholeWordShown(false);
+    d.setDirectionShown(true);
+    d.execute();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    EXPECT_FALSE(d.isModal());
+    EXPECT_TRUE(d.down());
+    auto boxes = d.findChildren<QCheckBox*>();
+    ASSERT_EQ(boxes.size(), 2);
+    for (QCheckBox* b : boxes) EXPECT_FALSE(b->isVisible());
+    EXPECT_TRUE(d.findChild<QGroupBox*>()->isVisible());
+    QSignalSpy finds(&d, &ui::FindDialog::findRequested);
+    d.findChild<QLineEdit*>()->setText("Иван");  // typed
+    d.findButton()->click();
+    d.setDown(false);
+    QTest::keyClick(d.findChild<QLineEdit*>(), Qt::Key_Return);
+    EXPECT_EQ(finds.count(), 2);
+    EXPECT_EQ(d.findText(), QString("Иван"));
+    EXPECT_FALSE(d.down());
+    EXPECT_TRUE(d.isVisible()) << "the dialog stays open for further requests";
+    guitest::saveShot(&d, "FindDialog");
+}
+
+}  // namespace
