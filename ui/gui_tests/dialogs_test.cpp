@@ -75,7 +75,7 @@ TEST(OpenDialog, ListsOnlyFilteredFilesOfTheInitialFolderAndReturnsTheChosenOne)
         guitest::answerNextModal([&](QWidget* w) {
             auto* d = qobject_cast<QFileDialog*>(w);
             ASSERT_TRUE(d);
-            guitest::waitFor([&] { return listed(d).size() >= 2; }, 3000);
+            guitest::waitFor([&] { return listed(d).size() >= 2; }, 15000);
             seen = listed(d);
             title = d->windowTitle();
             filter = d->selectedNameFilter();

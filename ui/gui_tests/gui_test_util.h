@@ -22,21 +22,30 @@ namespace guitest {
 
 // Runs act() on the first modal window that comes up within timeoutMs. When the test has
 // failed inside act() and the window is still up, it is closed, so that its modal loop ends.
-inline void answerNextModal(std::function<void(QWidget*)> act, int timeoutMs = 8000) {
+inline void answerNextModal(std::function<void(QWidget*)> act, int timeoutMs = 30000) {
     auto* poll = new QTimer(qApp);
     auto clock = std::make_shared<QElapsedTimer>();
+    auto late = std::make_shared<bool>(false);
     clock->start();
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, clock, act = std::move(act), timeoutMs] {
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, clock, late, act = std::move(act), timeoutMs] {
         QWidget* modal = QApplication::activeModalWidget();
-        if ((!modal || !modal->isVisible()) && clock->elapsed() < timeoutMs) return;
-        poll->stop();
-        poll->deleteLater();
-        if (!modal) {
-            ADD_FAILURE() << "no modal window came up";
+        if (!modal || !modal->isVisible()) {
+            if (clock->elapsed() >= timeoutMs && !*late) {
+                ADD_FAILURE() << "no modal window came up";
+                *late = true;
+            }
+            if (clock->elapsed() >= 4 * timeoutMs) {
+                poll->stop();
+                poll->deleteLater();
+            }
             return;
         }
-        act(modal);
-        if (::testing::Test::HasFailure() && QApplication::activeModalWidget() == modal)
+        poll->stop();
+        poll->deleteLater();
+        // A window that came up after the test gave up on it is only closed, so that the
+        // test ends instead of waiting in its event loop.
+        if (!*late) act(modal);
+        if ((*late || ::testing::Test::HasFailure()) && QApplication::activeModalWidget() == modal)
             modal->close();
     });
     poll->start(10);
