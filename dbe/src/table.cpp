@@ -370,24 +370,14 @@ void Table::endFieldWrite(const Field& f) {
 
 // ---- navigation ------------------------------------------------------------------------
 
-void Table::first() {
-    checkBrowseMode();
-    CursorPos p;
-    if (order_->first(p)) {
-        recno_ = p.recno;
-        key_ = std::move(p.key);
-        eof_ = bof_ = false;
-        fetch();
-    } else {
-        setNoRecord();
-    }
-    fire(TableEvent::RecordMoved);
-}
+void Table::first() { moveToEnd(false); }
 
-void Table::last() {
+void Table::last() { moveToEnd(true); }
+
+void Table::moveToEnd(bool toLast) {
     checkBrowseMode();
     CursorPos p;
-    if (order_->last(p)) {
+    if (toLast ? order_->last(p) : order_->first(p)) {
         recno_ = p.recno;
         key_ = std::move(p.key);
         eof_ = bof_ = false;

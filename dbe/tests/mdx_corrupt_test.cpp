@@ -10,6 +10,7 @@
 #include "dbe/error.h"
 #include "dbe/keys.h"
 #include "mdx.h"
+#include "temp_dir.h"
 #include "mdx_raw_reader.h"
 
 using namespace dbe;
@@ -18,15 +19,7 @@ using mdxtest::le32;
 
 namespace {
 
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "mdxbadXXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-};
+using dbe::testing::TempDir;
 
 void put32(std::string& d, size_t off, uint32_t v) {
     for (int i = 0; i < 4; ++i) d[off + i] = char(v >> (8 * i));

@@ -11,21 +11,14 @@
 
 #include "dbe/keys.h"
 #include "mdx.h"
+#include "temp_dir.h"
 
 using namespace dbe;
 using dbe::mdx::MdxFile;
 
 namespace {
 
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "mdxperlXXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-};
+using dbe::testing::TempDir;
 
 std::string run(const std::string& cmd) {
     std::string out;

@@ -10,6 +10,7 @@
 #include "dbe/error.h"
 #include "dbe/keys.h"
 #include "mdx.h"
+#include "temp_dir.h"
 #include "mdx_raw_reader.h"
 
 using namespace dbe;
@@ -17,15 +18,7 @@ using dbe::mdx::MdxFile;
 
 namespace {
 
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "mdxtestXXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-};
+using dbe::testing::TempDir;
 
 struct Order {
     keys::KeyType type;

@@ -9,6 +9,7 @@
 #include "dbe/error.h"
 #include "dbe/keys.h"
 #include "mdx.h"
+#include "temp_dir.h"
 #include "mdx_raw_reader.h"
 
 using namespace dbe;
@@ -18,15 +19,7 @@ using mdxtest::le32;
 
 namespace {
 
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "mdxwriteXXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-};
+using dbe::testing::TempDir;
 
 uint16_t errorCode(const std::function<void()>& f) {
     try {

@@ -229,6 +229,7 @@ class Table {
     void unbindFields();
     void fetch();
     void setNoRecord();
+    void moveToEnd(bool toLast);
     void computeCalcFields();
     void positionAfterLoss(uint32_t recno);
     void fire(TableEvent e, const Field* f = nullptr);
