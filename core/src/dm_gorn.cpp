@@ -5,6 +5,7 @@
 #include "dbe/cp1251.h"
 #include "dbe/error.h"
 #include "table_dictionary.h"
+#include "table_keys.h"
 
 namespace dk {
 namespace {
@@ -168,6 +169,24 @@ std::string TdmGORN::HomeCountry::HomeCountryCode() {
     }
     if (!wasOpen) upi.close();
     return code;
+}
+
+std::optional<DocumentKind> TdmGORN::Documents::FindDocument(std::string_view code) {
+    dbe::Table& doc = dm_.tbDoc;
+    if (!FindByKey(doc, "CODEX", {{"CODE", std::string(code)}})) return std::nullopt;
+    return DocumentKind{doc.field(1).asString(), doc.field("SHABLON").asString()};
+}
+
+std::optional<RegionRecord> TdmGORN::Addresses::FindRegion(std::string_view code) {
+    dbe::Table& reg = dm_.tbReg;
+    if (!FindByKey(reg, "KODREGX", {{"KODREG", std::string(code)}})) return std::nullopt;
+    return RegionRecord{reg.field(0).asString(), reg.field("TIP").asString()};
+}
+
+std::optional<std::string> TdmGORN::Addresses::FindAbbreviation(std::string_view tip) {
+    dbe::Table& types = dm_.tbTip;
+    if (!FindByKey(types, "CODEX", {{"CODE", std::string(tip)}})) return std::nullopt;
+    return types.field(1).asString();
 }
 
 }  // namespace dk

@@ -20,6 +20,7 @@
 
 #include "dbe/database.h"
 #include "dbe/table.h"
+#include "address_text.h"
 #include "person_texts.h"
 
 namespace dk {
@@ -74,6 +75,30 @@ class TdmGORN {
         TdmGORN& dm_;
     };
     HomeCountry homeCountry{*this};
+
+    // The identity-document book through tbDoc (index CODEX on CODE).
+    class Documents : public DocumentBook {
+      public:
+        explicit Documents(TdmGORN& dm) : dm_(dm) {}
+        std::optional<DocumentKind> FindDocument(std::string_view code) override;
+
+      private:
+        TdmGORN& dm_;
+    };
+    Documents documents{*this};
+
+    // The regions through tbReg (index KODREGX on KODREG) and the abbreviations of object
+    // types through tbTip (index CODEX on CODE); both are left on the records found.
+    class Addresses : public AddressBooks {
+      public:
+        explicit Addresses(TdmGORN& dm) : dm_(dm) {}
+        std::optional<RegionRecord> FindRegion(std::string_view code) override;
+        std::optional<std::string> FindAbbreviation(std::string_view tip) override;
+
+      private:
+        TdmGORN& dm_;
+    };
+    Addresses addresses{*this};
 
   private:
     void declareTables();

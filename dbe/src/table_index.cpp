@@ -190,6 +190,14 @@ bool Table::findKey(const std::vector<std::string>& values) {
     return true;
 }
 
+std::vector<std::string> Table::keyFieldNames() const {
+    const TagOrder& order = requireTagOrder("its key fields");
+    const std::vector<DbfField>& fields = shared_->fields();
+    std::vector<std::string> names;
+    for (int f : order.keyFields()) names.push_back(fields.at(static_cast<size_t>(f)).name);
+    return names;
+}
+
 bool Table::findNearest(const std::vector<std::string>& values) {
     checkBrowseMode();
     TagOrder& order = requireTagOrder("a key search");

@@ -35,6 +35,8 @@ TagOrder::Bound TagOrder::boundFromValues(const std::vector<std::string>& values
     return b;
 }
 
+const std::vector<int>& TagOrder::keyFields() const { return index_.tag(tag_).key.keyFields(); }
+
 bool TagOrder::visible() {
     const uint32_t r = cursor_.recno();
     if (!table_.readRecord(r, record_.data())) return false;

@@ -38,6 +38,8 @@ class TagOrder final : public RecordOrder {
         size_t len = 0;
     };
     Bound boundFromValues(const std::vector<std::string>& values) const;
+    // Field numbers of the key's fields, in key order.
+    const std::vector<int>& keyFields() const;
 
     // The first visible entry whose key starts with the bound (exact: equal over its
     // length), or with nearest the first visible entry at or after it. Range limits apply.

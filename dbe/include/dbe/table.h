@@ -160,6 +160,9 @@ class Table {
     // Found: the first matching record in index order becomes current. Not found: nothing
     // moves and the result is false. NoSuchIndex in natural order.
     bool findKey(const std::vector<std::string>& values);
+    // The names of the current index's key fields in key order (the order findKey, findNearest
+    // and setRange take their values in). NoSuchIndex in natural order.
+    std::vector<std::string> keyFieldNames() const;
     // The first record whose key is at or after the values; false (and the end state on the
     // last record) when every key is smaller.
     bool findNearest(const std::vector<std::string>& values);
