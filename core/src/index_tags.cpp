@@ -15,8 +15,6 @@ void AddExpressionIndex(dbe::Table& table, const std::string& tag, const std::st
 
 void DeleteIndexTag(dbe::Table& table, const std::string& tag) { table.deleteIndex(tag); }
 
-bool EngineWritesIndexTags() { return true; }
-
 void DropIndexes(dbe::Table& table, const IndexList& list, const ProcessMessages& process) {
     const IndexDef entry = list.EntryOf(table.tableName());
     for (const TagDef& tag : entry.tags) {

@@ -19,8 +19,6 @@ class IndexList;
 // production index file and sets the table's index flag.
 void AddExpressionIndex(dbe::Table& table, const std::string& tag, const std::string& expression);
 void DeleteIndexTag(dbe::Table& table, const std::string& tag);
-// Whether this engine can write index tags (the operations above raise NotSupported if not).
-bool EngineWritesIndexTags();
 
 using ProcessMessages = std::function<void()>;
 

@@ -91,7 +91,6 @@ TEST(DmGorn, AMissingReferenceTableIsShownAndTheOnesAfterItStayClosed) {
 TEST(DmGorn, TheFourReferenceTablesOpenAndCloseWithTheModule) {
     Installation inst;
     inst.createAllTables();
-    if (!EngineWritesIndexTags()) GTEST_SKIP() << "the engine does not write index tags yet";
     const IndexList list = MakeIndexList();
     for (const char* name : {"K1REG", "K7SOCR", "KLSTR22", "KLDOC30"}) {
         dbe::Table t;

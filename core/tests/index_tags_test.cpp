@@ -37,7 +37,6 @@ TEST(IndexTags, ATableWithoutAnEntryFailsBeforeAnythingChanges) {
 }
 
 TEST(IndexTags, DropThenCreateGivesTheTableItsTagsAgain) {
-    if (!EngineWritesIndexTags()) GTEST_SKIP() << "the engine does not write index tags yet";
     Installation inst;
     inst.createAllTables();
     const IndexList list = MakeIndexList();

@@ -173,13 +173,8 @@ TEST(StartCheck, MissingTablesAreCreatedWithTheDictionaryLayoutAndMarked) {
     StartChecker check(host, "mdx");
     std::string message;
     const uint16_t code = errorCode([&] { check.Run(); }, &message);
-    if (EngineWritesIndexTags()) {
-        // The index list's only tables are missing: one error at the end.
-        EXPECT_EQ(code, dbe::code::NoSuchTable);
-    } else {
-        // Pass 2 stops at its first tag.
-        EXPECT_EQ(code, dbe::code::NotSupported) << message;
-    }
+    // The index list's only tables are missing: one error at the end.
+    EXPECT_EQ(code, dbe::code::NoSuchTable) << message;
     for (const TableDef& def : BuiltInTableDefs()) {
         SCOPED_TRACE(def.file);
         EXPECT_TRUE(check.dictionary().WasCreatedNow(def.alias, def.file));
@@ -193,7 +188,7 @@ TEST(StartCheck, MissingTablesAreCreatedWithTheDictionaryLayoutAndMarked) {
             EXPECT_EQ(t.field(static_cast<int>(i)).size(), def.fields[i].width) << def.fields[i].name;
             EXPECT_EQ(t.field(static_cast<int>(i)).decimals(), def.fields[i].decimals) << def.fields[i].name;
         }
-        EXPECT_EQ(t.recordCount(), def.tableName() == "UPI32" && EngineWritesIndexTags() ? 1u : 0u);
+        EXPECT_EQ(t.recordCount(), def.tableName() == "UPI32" ? 1u : 0u);
     }
     // The created-now mark keeps the count readable.
     const int kl = [&] {
@@ -229,7 +224,6 @@ TEST(StartCheck, TablesOnlyTheIndexListNamesArePassedOverAndReportedAtTheEnd) {
 }
 
 TEST(StartCheck, EmptyIndexFileIsRebuiltAndTheRecordsStay) {
-    if (!EngineWritesIndexTags()) GTEST_SKIP() << "the engine does not write index tags yet";
     Installation inst;
     inst.createAllTables();
     inst.placeIndexFiles();
