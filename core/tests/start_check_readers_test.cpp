@@ -23,8 +23,9 @@ using dktest::Installation;
 
 namespace {
 
-// The system python: the module is installed for it, not for another python on PATH.
+// The system interpreters: the modules are installed for them, not for others on PATH.
 constexpr const char* kPython = "/usr/bin/python3";
+constexpr const char* kPerl = "/usr/bin/perl";
 
 struct QuietHost : gorn::StartCheckHost {
     void setMessage(std::string_view) override {}
@@ -124,7 +125,7 @@ TEST(StartCheckReaders, IndependentReadersSeeTheDictionaryAndTheIndexList) {
     const auto [py, pyOk] = run(std::string(kPython) + " -c 'import dbfread'");
     ASSERT_TRUE(pyOk) << "python3-dbfread is missing for " << kPython
                       << " (tools/setup-env.sh installs it: apt-get install python3-dbfread):\n" << py;
-    const auto [pl, plOk] = run("perl -MXBase -MXBase::Index -e 1");
+    const auto [pl, plOk] = run(std::string(kPerl) + " -MXBase -MXBase::Index -e 1");
     ASSERT_TRUE(plOk) << "Perl's XBase modules are missing (tools/setup-env.sh installs them: "
                          "apt-get install libdbd-xbase-perl):\n" << pl;
 
@@ -208,10 +209,10 @@ TEST(StartCheckReaders, IndependentReadersSeeTheDictionaryAndTheIndexList) {
               "    print \"$name tag $tag->{tag_name} $tag->{key_type} $tag->{key_length} $e\\n\";\n"
               "  }\n"
               "}\n");
-    const auto [plFields, plFieldsRan] = run("perl " + plScript + " fields" + tables);
+    const auto [plFields, plFieldsRan] = run(std::string(kPerl) + " " + plScript + " fields" + tables);
     ASSERT_TRUE(plFieldsRan) << plFields;
     expectPerFile("XBase", plFields, wantFields);
-    const auto [plIndex, plIndexRan] = run("perl " + plScript + " index" + indexes);
+    const auto [plIndex, plIndexRan] = run(std::string(kPerl) + " " + plScript + " index" + indexes);
     ASSERT_TRUE(plIndexRan) << plIndex;
     expectPerFile("XBase::Index", plIndex, wantIndex);
 }
