@@ -7,6 +7,7 @@
 
 #include "dbe/cp1251.h"
 #include "dbe/field.h"
+#include "database_writer.h"
 #include "dbe/table.h"
 #include "prng.h"
 #include "reference_books.h"
@@ -114,7 +115,9 @@ class Writer {
         ++count_;
     }
     uint64_t finish() {
+        const std::string path = table_.filePath();
         table_.close();
+        StampHeaderDate(path);  // the same bytes on any day
         return count_;
     }
 

@@ -13,6 +13,7 @@
 
 #include "arguments.h"
 #include "classifier_writer.h"
+#include "database_writer.h"
 #include "dbe/cp1251.h"
 #include "dbe/table.h"
 #include "reference_books.h"
@@ -107,8 +108,12 @@ TEST(DkgenClassifier, FilesOfTheNationalLayout) {
     // The same options give the same files.
     Scratch again;
     WriteClassifier(again.path, o);
-    for (const char* name : {"KLADR.dbf", "STREET.dbf"})
-        EXPECT_EQ(bytesOf(fs::path(dir.path) / name), bytesOf(fs::path(again.path) / name)) << name;
+    const std::string fixedDate = {char(kHeaderYear - 1900), char(kHeaderMonth), char(kHeaderDay)};
+    for (const char* name : {"KLADR.dbf", "STREET.dbf"}) {
+        const std::string bytes = bytesOf(fs::path(dir.path) / name);
+        EXPECT_EQ(bytes, bytesOf(fs::path(again.path) / name)) << name;
+        EXPECT_EQ(bytes.substr(1, 3), fixedDate) << name << ": the header date of any day";
+    }
 }
 
 // The demo installation's classifier against its reference books: the import skips records of

@@ -110,8 +110,12 @@ TEST(DkgenImportReference, TablesTheImportReads) {
     // Fixed contents and header date: the same bytes every time.
     Scratch again;
     WriteImportReference(again.path);
-    for (const Case& c : cases)
-        EXPECT_EQ(bytesOf(fs::path(dir.path) / c.file), bytesOf(fs::path(again.path) / c.file)) << c.file;
+    const std::string fixedDate = {char(kHeaderYear - 1900), char(kHeaderMonth), char(kHeaderDay)};
+    for (const Case& c : cases) {
+        const std::string bytes = bytesOf(fs::path(dir.path) / c.file);
+        EXPECT_EQ(bytes, bytesOf(fs::path(again.path) / c.file)) << c.file;
+        EXPECT_EQ(bytes.substr(1, 3), fixedDate) << c.file;
+    }
 }
 
 TEST(DkgenImportReference, CommandLine) {
