@@ -16,7 +16,7 @@
 namespace dkgen {
 
 struct ImportReferenceTable {
-    std::string file;                  // "kldok.dbf", as the import looks for it
+    std::string file;                   // "kldok.dbf", as the import looks for it
     std::vector<dbe::FieldDef> fields;  // all CHAR
     std::vector<Row> rows;
 };

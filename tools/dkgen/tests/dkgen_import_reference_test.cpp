@@ -1,7 +1,6 @@
 // dkgen's IMP folder: the three DOS reference tables under the names the import looks for,
 // their layouts, Windows-1251 names that map to the codes of the current reference books.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -46,10 +45,12 @@ std::set<std::string> codesOf(const std::vector<Row>& rows, const char* field) {
 }
 
 // The first row whose nameField equals name ignoring letter case, as the import searches.
-std::string lookup(dbe::Table& t, const char* nameField, const std::string& name, const char* codeField) {
+std::string lookup(dbe::Table& t, const char* nameField, const std::string& name,
+                   const char* codeField) {
     const std::string want = dbe::cp1251::upper(dbe::cp1251::fromUtf8(name));
     for (t.first(); !t.eof(); t.next())
-        if (dbe::cp1251::upper(t.field(nameField).asString()) == want) return t.field(codeField).asString();
+        if (dbe::cp1251::upper(t.field(nameField).asString()) == want)
+            return t.field(codeField).asString();
     return "(none)";
 }
 
@@ -67,16 +68,35 @@ TEST(DkgenImportReference, TablesTheImportReads) {
         const char* table;  // as the import opens it
         std::vector<std::pair<std::string, int>> fields;
         size_t records;
-        std::set<std::string> codes;  // of the current reference book
+        std::set<std::string> codes;                             // of the current reference book
         std::vector<std::pair<const char*, const char*>> names;  // DOS name -> code
     };
     const Case cases[] = {
-        {"kldok.dbf", "kldok", {{"D_MIDDLE", 20}, {"D_CODE", 2}}, DocumentRows().size(), codesOf(DocumentRows(), "CODE"),
-         {{"Паспорт РФ", "21"}, {"ВОЕННЫЙ БИЛЕТ", "07"}, {"паспорт ссср", "01"}, {"Паспорт", "(none)"}}},
-        {"k0str.dbf", "k0str", {{"NAME", 40}, {"KOD", 3}}, CountryRows().size(), codesOf(CountryRows(), "KOD"),
+        {"kldok.dbf",
+         "kldok",
+         {{"D_MIDDLE", 20}, {"D_CODE", 2}},
+         DocumentRows().size(),
+         codesOf(DocumentRows(), "CODE"),
+         {{"Паспорт РФ", "21"},
+          {"ВОЕННЫЙ БИЛЕТ", "07"},
+          {"паспорт ссср", "01"},
+          {"Паспорт", "(none)"}}},
+        {"k0str.dbf",
+         "k0str",
+         {{"NAME", 40}, {"KOD", 3}},
+         CountryRows().size(),
+         codesOf(CountryRows(), "KOD"),
          {{"Россия", "643"}, {"ГЕРМАНИЯ", "276"}, {"Украина", "804"}, {"Франция", "(none)"}}},
-        {"k1reg.dbf", "k1Reg", {{"NAME", 40}, {"KODREG", 2}}, 89, codesOf(RegionRows(), "KODREG"),
-         {{"Адыгея", "01"}, {"Московская", "50"}, {"москва", "77"}, {"Саха /Якутия/", "14"}, {"Ямало-Ненецкий", "89"}}},
+        {"k1reg.dbf",
+         "k1Reg",
+         {{"NAME", 40}, {"KODREG", 2}},
+         89,
+         codesOf(RegionRows(), "KODREG"),
+         {{"Адыгея", "01"},
+          {"Московская", "50"},
+          {"москва", "77"},
+          {"Саха /Якутия/", "14"},
+          {"Ямало-Ненецкий", "89"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -101,10 +121,13 @@ TEST(DkgenImportReference, TablesTheImportReads) {
         for (t.first(); !t.eof(); t.next()) {
             const std::string name = t.field(nameField).asString();
             EXPECT_GE(static_cast<unsigned char>(name.at(0)), 0xC0) << "not Cyrillic Windows-1251";
-            EXPECT_TRUE(names.insert(dbe::cp1251::upper(name)).second) << "name twice: " << dbe::cp1251::toUtf8(name);
-            EXPECT_TRUE(c.codes.count(t.field(codeField).asString())) << t.field(codeField).asString();
+            EXPECT_TRUE(names.insert(dbe::cp1251::upper(name)).second)
+                << "name twice: " << dbe::cp1251::toUtf8(name);
+            EXPECT_TRUE(c.codes.count(t.field(codeField).asString()))
+                << t.field(codeField).asString();
         }
-        for (const auto& [name, code] : c.names) EXPECT_EQ(lookup(t, nameField, name, codeField), code) << name;
+        for (const auto& [name, code] : c.names)
+            EXPECT_EQ(lookup(t, nameField, name, codeField), code) << name;
     }
 
     // Fixed contents and header date: the same bytes every time.
@@ -122,7 +145,8 @@ TEST(DkgenImportReference, CommandLine) {
     const Arguments alone = ParseArguments({"--imp", "/tmp/i"});
     EXPECT_EQ(alone.impDir, "/tmp/i");
     EXPECT_TRUE(alone.baseDir.empty());
-    const Arguments all = ParseArguments({"--base", "/tmp/b", "--sprav", "/tmp/s", "--imp", "/tmp/i", "--kladr", "/tmp/k"});
+    const Arguments all = ParseArguments(
+        {"--base", "/tmp/b", "--sprav", "/tmp/s", "--imp", "/tmp/i", "--kladr", "/tmp/k"});
     EXPECT_EQ(all.impDir, "/tmp/i");
     EXPECT_EQ(all.kladrDir, "/tmp/k");
     EXPECT_THROW(ParseArguments({"--imp"}), UsageError);
