@@ -4,6 +4,7 @@
 
 #include "arguments.h"
 #include "database_writer.h"
+#include "import_reference.h"
 
 int main(int argc, char** argv) {
     try {
@@ -13,11 +14,11 @@ int main(int argc, char** argv) {
             std::cout << dkgen::UsageText();
             return 0;
         }
-        if (!args.baseDir.empty())
-            dkgen::WriteDatabase({args.baseDir, args.spravDir}, args.data,
-                                 [](const std::string& path, uint64_t records) {
-                                     std::cout << path << ": " << records << "\n";
-                                 });
+        const auto report = [](const std::string& path, uint64_t records) {
+            std::cout << path << ": " << records << "\n";
+        };
+        if (!args.baseDir.empty()) dkgen::WriteDatabase({args.baseDir, args.spravDir}, args.data, report);
+        if (!args.impDir.empty()) dkgen::WriteImportReference(args.impDir, report);
         if (!args.kladrDir.empty()) {
             const dkgen::ClassifierCounts n = dkgen::WriteClassifier(args.kladrDir, args.classifier);
             std::cout << args.kladrDir << ": kladr " << n.kladr << ", street " << n.street << "\n";

@@ -21,7 +21,7 @@ uint64_t number(const std::string& option, const std::string& text, uint64_t max
 const char* UsageText() {
     return "usage: dkgen --base DIR --sprav DIR [--persons N] [--statements N] [--lines N]\n"
            "             [--seed S] [--kladr DIR [--kladr-records N] [--street-records N]\n"
-           "             [--kladr-regions R]]\n"
+           "             [--kladr-regions R]] [--imp DIR]\n"
            "Writes the 40 tables of the served database, DK_B tables into --base and DK_S\n"
            "tables into --sprav (both created when missing; existing tables are replaced),\n"
            "filled with synthetic data: N persons (default 1000), N statements (default as\n"
@@ -30,8 +30,10 @@ const char* UsageText() {
            "give the same files.\n"
            "--kladr writes a KLADR classifier (kladr.dbf, street.dbf) into DIR: N records of\n"
            "districts, towns and settlements (default 2000, the region records included) and N\n"
-           "records of streets and houses (default 10000) for the regions 01 to R (default 89);\n"
-           "with --kladr alone only the classifier is written.\n";
+           "records of streets and houses (default 10000) for the regions 01 to R (default 89).\n"
+           "--imp writes the DOS reference tables of the import (kldok.dbf, k0str.dbf,\n"
+           "k1reg.dbf: document kinds, countries, regions) into DIR, the IMP folder.\n"
+           "--kladr and --imp may be given without --base and --sprav.\n";
 }
 
 Arguments ParseArguments(const std::vector<std::string>& args) {
@@ -64,6 +66,8 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
             a.data.seed = number(opt, value, std::numeric_limits<uint64_t>::max());
         } else if (opt == "--kladr") {
             a.kladrDir = value;
+        } else if (opt == "--imp") {
+            a.impDir = value;
         } else if (opt == "--kladr-records") {
             a.classifier.kladrRecords = number(opt, value, maxCount);
         } else if (opt == "--street-records") {
@@ -76,7 +80,7 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
         }
     }
     a.classifier.seed = a.data.seed;
-    if (a.baseDir.empty() != a.spravDir.empty() || (a.baseDir.empty() && a.kladrDir.empty()))
+    if (a.baseDir.empty() != a.spravDir.empty() || (a.baseDir.empty() && a.kladrDir.empty() && a.impDir.empty()))
         throw UsageError("--base and --sprav are required");
     if (!statementsGiven) a.data.statements = a.data.persons;
     if (!linesGiven) a.data.lines = uint64_t(a.data.statements) * 5;

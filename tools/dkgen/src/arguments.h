@@ -16,6 +16,7 @@ struct Arguments {
     GenOptions data;
     std::string kladrDir;  // a KLADR classifier is written here when set
     ClassifierOptions classifier;
+    std::string impDir;  // the import's DOS reference tables are written here when set
     bool help = false;
 };
 
@@ -26,8 +27,8 @@ class UsageError : public std::runtime_error {
 };
 
 // args without the program name. Defaults: 1000 persons, as many statements, five income
-// lines per statement, seed 1; --base and --sprav are required unless --kladr alone is
-// given (or --help). The classifier: 2000 kladr records, 10000 street records, 89 regions.
+// lines per statement, seed 1; --base and --sprav are required unless --kladr or --imp is
+// given without them (or --help). The classifier: 2000 kladr records, 10000 street records, 89 regions.
 Arguments ParseArguments(const std::vector<std::string>& args);
 const char* UsageText();
 

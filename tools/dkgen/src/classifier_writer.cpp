@@ -7,6 +7,7 @@
 
 #include "dbe/cp1251.h"
 #include "dbe/field.h"
+#include "database_writer.h"
 #include "dbe/table.h"
 #include "prng.h"
 #include "reference_books.h"
@@ -65,14 +66,11 @@ Place placeOf(const std::string& region, uint64_t index, uint64_t seed) {
     return {region + rai + tow + digits(within - 1, 3), placeName(r), r.pick(kPlaceTypes)};
 }
 
-// The abbreviation of a region's type (its K7SOCR code of level 1).
-const char* regionType(const std::string& tip) {
-    if (tip == "101") return "АО";
-    if (tip == "102") return "Аобл";
-    if (tip == "103") return "г";
-    if (tip == "104") return "край";
-    if (tip == "105") return "обл";
-    return "Респ";
+// The abbreviation of a region's type: its K7SOCR record of level 1 (Windows-1251).
+std::string regionType(const std::string& tip) {
+    for (const Row& r : AbbreviationRows())
+        if (r.text("LEV") == "1" && r.text("CODE") == tip) return r.text("NAME");
+    throw std::logic_error("no region type " + tip + " in the abbreviations");
 }
 
 std::vector<dbe::FieldDef> layout(int codeWidth, bool status) {
@@ -117,7 +115,9 @@ class Writer {
         ++count_;
     }
     uint64_t finish() {
+        const std::string path = table_.filePath();
         table_.close();
+        StampHeaderDate(path);  // the same bytes on any day
         return count_;
     }
 
@@ -149,7 +149,7 @@ ClassifierCounts WriteClassifier(const std::string& folder, const ClassifierOpti
                 Prng r(o.seed, "kladr-fields" + region, j);
                 if (j == 0) {
                     const RegionInfo& info = Regions()[static_cast<size_t>(i)];
-                    w.add(info.name, fromUtf8(regionType(info.tip)), p.code11 + "00", r);
+                    w.add(info.name, regionType(info.tip), p.code11 + "00", r);
                 } else {
                     w.add(fromUtf8(p.name), fromUtf8(p.socr), p.code11 + "00", r);
                 }

@@ -27,13 +27,6 @@ void put(dbe::Field& f, const Value& v) {
     }
 }
 
-void stampHeaderDate(const std::string& path) {
-    const uint8_t date[3] = {static_cast<uint8_t>(kHeaderYear - 1900), kHeaderMonth, kHeaderDay};
-    auto file = dbe::fileSystem().open(path, dbe::OpenMode::ReadWrite);
-    file->write(1, date, sizeof date);
-    file->sync();
-}
-
 uint64_t writeTable(const std::string& folder, const dk::TableDef& def, const GenOptions& o,
                     std::string& path) {
     dbe::Table table;
@@ -58,11 +51,18 @@ uint64_t writeTable(const std::string& folder, const dk::TableDef& def, const Ge
     });
     path = table.filePath();
     table.close();
-    stampHeaderDate(path);
+    StampHeaderDate(path);
     return count;
 }
 
 }  // namespace
+
+void StampHeaderDate(const std::string& path) {
+    const uint8_t date[3] = {static_cast<uint8_t>(kHeaderYear - 1900), kHeaderMonth, kHeaderDay};
+    auto file = dbe::fileSystem().open(path, dbe::OpenMode::ReadWrite);
+    file->write(1, date, sizeof date);
+    file->sync();
+}
 
 void WriteDatabase(const WriteTarget& target, const GenOptions& options, const TableWritten& written) {
     const std::string base = std::filesystem::absolute(target.baseDir).lexically_normal().string();

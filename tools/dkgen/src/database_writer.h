@@ -23,6 +23,9 @@ using TableWritten = std::function<void(const std::string& path, uint64_t record
 // so that the same arguments give the same bytes on any day.
 inline constexpr int kHeaderYear = 2000, kHeaderMonth = 3, kHeaderDay = 31;
 
+// Writes that date into the header of the closed table at path.
+void StampHeaderDate(const std::string& path);
+
 // Creates the folders when missing and replaces existing tables. Errors of the engine
 // (dbe::Error) and of the file system pass through; the table being written is then
 // incomplete.

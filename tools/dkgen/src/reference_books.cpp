@@ -13,13 +13,14 @@ std::vector<std::string> convert(std::initializer_list<const char*> words) {
     return out;
 }
 
-// Region types in K7SOCR, level 1.
-constexpr const char* kAo = "101";
-constexpr const char* kAobl = "102";
-constexpr const char* kCity = "103";
-constexpr const char* kKrai = "104";
-constexpr const char* kObl = "105";
-constexpr const char* kResp = "106";
+// Region types in K7SOCR, level 1; the codes of all levels are one sequence from "001", as
+// the KLADR import continues it.
+constexpr const char* kAo = "001";
+constexpr const char* kAobl = "002";
+constexpr const char* kCity = "003";
+constexpr const char* kKrai = "004";
+constexpr const char* kObl = "005";
+constexpr const char* kResp = "006";
 
 std::vector<RegionInfo> buildRegions() {
     const char* names[89][2] = {
@@ -113,11 +114,12 @@ std::vector<Row> RegionRows() {
 std::vector<Row> AbbreviationRows() {
     const char* items[][3] = {
         {"1", "АО", kAo},      {"1", "Аобл", kAobl},  {"1", "г", kCity},     {"1", "край", kKrai},
-        {"1", "обл", kObl},    {"1", "Респ", kResp},  {"2", "р-н", "201"},   {"2", "у", "202"},
-        {"3", "г", "301"},     {"3", "пгт", "302"},   {"3", "рп", "303"},    {"4", "д", "401"},
-        {"4", "с", "402"},     {"4", "п", "403"},     {"4", "х", "404"},     {"4", "ст-ца", "405"},
-        {"5", "ул", "501"},    {"5", "пер", "502"},   {"5", "пр-кт", "503"}, {"5", "б-р", "504"},
-        {"5", "ш", "505"},     {"5", "пл", "506"},    {"5", "наб", "507"},   {"5", "проезд", "508"},
+        {"1", "обл", kObl},    {"1", "Респ", kResp},  {"2", "р-н", "007"},   {"2", "у", "008"},
+        {"3", "г", "009"},     {"3", "пгт", "010"},   {"3", "рп", "011"},    {"4", "д", "012"},
+        {"4", "с", "013"},     {"4", "п", "014"},     {"4", "х", "015"},     {"4", "ст-ца", "016"},
+        {"4", "аул", "017"},   {"4", "сл", "018"},    {"5", "ул", "019"},    {"5", "пер", "020"},
+        {"5", "пр-кт", "021"}, {"5", "б-р", "022"},   {"5", "ш", "023"},     {"5", "пл", "024"},
+        {"5", "наб", "025"},   {"5", "проезд", "026"},
     };
     std::vector<Row> rows;
     for (const auto& i : items) {

@@ -8,12 +8,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "arguments.h"
 #include "classifier_writer.h"
+#include "database_writer.h"
 #include "dbe/cp1251.h"
 #include "dbe/table.h"
+#include "reference_books.h"
 
 using namespace dkgen;
 namespace fs = std::filesystem;
@@ -105,8 +108,67 @@ TEST(DkgenClassifier, FilesOfTheNationalLayout) {
     // The same options give the same files.
     Scratch again;
     WriteClassifier(again.path, o);
-    for (const char* name : {"KLADR.dbf", "STREET.dbf"})
-        EXPECT_EQ(bytesOf(fs::path(dir.path) / name), bytesOf(fs::path(again.path) / name)) << name;
+    const std::string fixedDate = {char(kHeaderYear - 1900), char(kHeaderMonth), char(kHeaderDay)};
+    for (const char* name : {"KLADR.dbf", "STREET.dbf"}) {
+        const std::string bytes = bytesOf(fs::path(dir.path) / name);
+        EXPECT_EQ(bytes, bytesOf(fs::path(again.path) / name)) << name;
+        EXPECT_EQ(bytes.substr(1, 3), fixedDate) << name << ": the header date of any day";
+    }
+}
+
+// The demo installation's classifier against its reference books: the import skips records of
+// a region K1REG lacks, and every abbreviation it does not find at its level in K7SOCR it adds.
+TEST(DkgenClassifier, RegionsAndAbbreviationsAreInTheReferenceBooks) {
+    Scratch dir;
+    ClassifierOptions o;
+    o.kladrRecords = 300;
+    o.streetRecords = 1800;
+    o.regions = 3;
+    WriteClassifier(dir.path, o);
+
+    std::map<std::string, std::string> regionTip;
+    for (const Row& r : RegionRows()) regionTip[r.text("KODREG")] = r.text("TIP");
+    std::set<std::pair<std::string, std::string>> socr;  // level, upper-cased name
+    std::map<std::string, std::string> levelOneName;      // code -> name
+    for (const Row& r : AbbreviationRows()) {
+        socr.insert({r.text("LEV"), dbe::cp1251::upper(r.text("NAME"))});
+        if (r.text("LEV") == "1") levelOneName[r.text("CODE")] = r.text("NAME");
+    }
+    // The level of a record as the import decides it from its code.
+    const auto levelOf = [](const std::string& code, bool street) -> std::string {
+        if (street) return "5";
+        if (code.substr(8, 3) != "000") return "4";
+        if (code.substr(5, 3) != "000") return "3";
+        if (code.substr(2, 3) != "000") return "2";
+        return "1";
+    };
+    const std::string house = dbe::cp1251::fromUtf8("ДОМ");
+    for (const char* name : {"KLADR", "STREET"}) {
+        SCOPED_TRACE(name);
+        const bool street = std::string(name) == "STREET";
+        dbe::Table t;
+        t.setDatabaseName(dir.path);
+        t.setTableName(name);
+        t.open();
+        std::set<std::string> regions, levels, missing;
+        for (t.first(); !t.eof(); t.next()) {
+            const std::string code = t.field("CODE").asString(), abbr = t.field("SOCR").asString();
+            const std::string region = code.substr(0, 2);
+            ASSERT_TRUE(regionTip.count(region)) << "region " << region << " not in K1REG";
+            regions.insert(region);
+            if (street && dbe::cp1251::upper(abbr) == house) continue;
+            const std::string level = levelOf(code, street);
+            levels.insert(level);
+            if (level == "1")
+                EXPECT_EQ(abbr, levelOneName[regionTip[region]]) << "region " << region;
+            else if (!socr.count({level, dbe::cp1251::upper(abbr)}))
+                missing.insert(level + " " + dbe::cp1251::toUtf8(abbr));
+        }
+        EXPECT_EQ(missing, std::set<std::string>{}) << "abbreviations (level, name) not in K7SOCR";
+        EXPECT_EQ(regions, (std::set<std::string>{"01", "02", "03"}));
+        const std::set<std::string> wantLevels = street ? std::set<std::string>{"5"} : std::set<std::string>{"1", "2", "3", "4"};
+        EXPECT_EQ(levels, wantLevels);
+    }
 }
 
 TEST(DkgenClassifier, CommandLine) {
