@@ -14,6 +14,7 @@
 #include "PosTbl.h"
 #include "align_text.h"
 #include "cp1251_text.h"
+#include "error_box.h"
 #include "flag_ops.h"
 #include "tags.h"
 
@@ -187,9 +188,12 @@ TfmSprTools::TfmSprTools(int mode, QWidget* owner) : ui::Form(owner) {
 TfmSprTools::~TfmSprTools() {
     if (CurSprTable) CurSprTable->close();
     dbgSpr->setTable(nullptr);  // the grid outlives the table objects
-    DbGridColumns layoutOfGrid(*dbgSpr);
-    SaveGridColumns(layoutOfGrid);
-    SaveFormPos(this);
+    // a settings file that cannot be written is reported, never thrown out of a destructor
+    ui::guarded([this] {
+        DbGridColumns layoutOfGrid(*dbgSpr);
+        SaveGridColumns(layoutOfGrid);
+        SaveFormPos(this);
+    });
 }
 
 void TfmSprTools::bbnEditClick() {
