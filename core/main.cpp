@@ -8,6 +8,7 @@
 #include "application.h"
 #include "dm_gorn.h"
 #include "error_box.h"
+#include "ServiceCommands.h"
 #include "start_check.h"
 
 int main(int argc, char** argv) {
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
         delete main;
         return 1;
     }
+    gorn::registerServiceCommands(*main, *dm);
     main->show();
     const int rc = app.exec();
     dm.reset();

@@ -1,0 +1,26 @@
+#include "ServiceCommands.h"
+
+#include "DataServ.h"
+#include "Questdlg.h"
+#include "SprTools.h"
+#include "_gorn22.h"
+
+namespace gorn {
+
+void miSpDUlClick(int tag) { ShowSprTools(tag); }
+
+void miAllDataClick(int tag, dk::TdmGORN& dm) { ShowDataServ(tag, dm); }
+
+void miEmptySvedClick(int tag, dk::TdmGORN& dm) {
+    if (AskQuestion(QStringLiteral("Вы совершенно уверены в выполнении"),
+                    QStringLiteral("операции очистки ?"), QString(), false) == ui::mrOk)
+        ShowDataServ(tag, dm);
+}
+
+void registerServiceCommands(TfmMain& main, dk::TdmGORN& dm) {
+    main.setCommand(QStringLiteral("miSpDUlClick"), [](int tag) { miSpDUlClick(tag); });
+    main.setCommand(QStringLiteral("miAllDataClick"), [&dm](int tag) { miAllDataClick(tag, dm); });
+    main.setCommand(QStringLiteral("miEmptySvedClick"), [&dm](int tag) { miEmptySvedClick(tag, dm); });
+}
+
+}  // namespace gorn
