@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "KladrCommands.h"
 #include "_gorn22.h"
 #include "application.h"
 #include "dm_gorn.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
         delete main;
         return 1;
     }
+    dksvc::registerKladrCommands(*main, *dm);
     main->show();
     const int rc = app.exec();
     dm.reset();
