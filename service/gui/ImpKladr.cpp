@@ -180,7 +180,7 @@ TfmImpKladr::TfmImpKladr(dk::TdmGORN& dm, QWidget* owner)
     dlgOpnKladr.setTitle(QStringLiteral("Выбор файла классификатора"));
     dlgOpnKladr.setFileName(QStringLiteral("Kladr.dbf"));
     dlgOpnKladr.setFilter(QStringLiteral("Файлы КЛАДР (Kladr.dbf;Street.dbf)|Kladr.dbf;Street.dbf"));
-    setDesignBounds(120, 90, 640, 460);
+    setDesignBounds(120, 90, 700, 460);
 
     // FormCreate
     tbReg.setDatabaseName("DK_S");
