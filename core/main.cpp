@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "KladrCommands.h"
 #include "_gorn22.h"
 #include "application.h"
 #include "dm_gorn.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     gorn::registerServiceCommands(*main, *dm);
+    dksvc::registerKladrCommands(*main, *dm);
     main->show();
     const int rc = app.exec();
     dm.reset();
