@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
         const auto report = [](const std::string& path, uint64_t records) {
             std::cout << path << ": " << records << "\n";
         };
-        if (!args.baseDir.empty()) dkgen::WriteDatabase({args.baseDir, args.spravDir}, args.data, report);
+        if (!args.baseDir.empty()) dkgen::WriteDatabase({args.baseDir, args.spravDir, args.indexes}, args.data, report);
         if (!args.impDir.empty()) dkgen::WriteImportReference(args.impDir, report);
         if (!args.kladrDir.empty()) {
             const dkgen::ClassifierCounts n = dkgen::WriteClassifier(args.kladrDir, args.classifier);

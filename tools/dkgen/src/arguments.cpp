@@ -20,14 +20,15 @@ uint64_t number(const std::string& option, const std::string& text, uint64_t max
 
 const char* UsageText() {
     return "usage: dkgen --base DIR --sprav DIR [--persons N] [--statements N] [--lines N]\n"
-           "             [--seed S] [--kladr DIR [--kladr-records N] [--street-records N]\n"
+           "             [--seed S] [--indexes] [--kladr DIR [--kladr-records N] [--street-records N]\n"
            "             [--kladr-regions R]] [--imp DIR]\n"
            "Writes the 40 tables of the served database, DK_B tables into --base and DK_S\n"
            "tables into --sprav (both created when missing; existing tables are replaced),\n"
            "filled with synthetic data: N persons (default 1000), N statements (default as\n"
            "many as persons), N income lines in all (default five per statement) with their\n"
            "deduction and new-housing lines, and the reference books. The same arguments\n"
-           "give the same files.\n"
+           "give the same files. --indexes also writes each table's production index (.mdx)\n"
+           "with the tags of the program's index list.\n"
            "--kladr writes a KLADR classifier (kladr.dbf, street.dbf) into DIR: N records of\n"
            "districts, towns and settlements (default 2000, the region records included) and N\n"
            "records of streets and houses (default 10000) for the regions 01 to R (default 89).\n"
@@ -44,6 +45,10 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
         if (opt == "--help" || opt == "-h") {
             a.help = true;
             return a;
+        }
+        if (opt == "--indexes") {
+            a.indexes = true;
+            continue;
         }
         if (i + 1 >= args.size()) throw UsageError(opt.rfind("--", 0) == 0
                                                        ? opt + " needs a value"

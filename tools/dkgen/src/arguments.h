@@ -13,6 +13,7 @@ namespace dkgen {
 struct Arguments {
     std::string baseDir;   // folder of DK_B
     std::string spravDir;  // folder of DK_S
+    bool indexes = false;  // --indexes: the production index files too
     GenOptions data;
     std::string kladrDir;  // a KLADR classifier is written here when set
     ClassifierOptions classifier;

@@ -7,6 +7,8 @@
 #include "dbe/file.h"
 #include "dbe/table.h"
 #include "engine_fields.h"
+#include "index_list.h"
+#include "index_tags.h"
 #include "table_dictionary.h"
 
 namespace dkgen {
@@ -69,9 +71,18 @@ void WriteDatabase(const WriteTarget& target, const GenOptions& options, const T
     const std::string sprav = std::filesystem::absolute(target.spravDir).lexically_normal().string();
     std::filesystem::create_directories(base);
     std::filesystem::create_directories(sprav);
+    const dk::IndexList list = dk::MakeIndexList();
     for (const dk::TableDef& def : dk::BuiltInTableDefs()) {
         std::string path;
-        const uint64_t n = writeTable(def.alias == "DK_S" ? sprav : base, def, options, path);
+        const std::string folder = def.alias == "DK_S" ? sprav : base;
+        const uint64_t n = writeTable(folder, def, options, path);
+        if (target.indexes && list.FindIndexDef(def.file) >= 0) {
+            dbe::Table table;
+            table.setDatabaseName(folder);
+            table.setTableName(def.file);
+            dk::CreateIndexes(table, list);
+            StampHeaderDate(path);  // the index flag is written with today's date
+        }
         if (written) written(path, n);
     }
 }

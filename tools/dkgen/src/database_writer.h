@@ -14,6 +14,9 @@ namespace dkgen {
 struct WriteTarget {
     std::string baseDir;   // DK_B
     std::string spravDir;  // DK_S
+    // Also the production index file of every table of the program's index list, with all
+    // its tags, so that the tables open on their tags at once.
+    bool indexes = false;
 };
 
 // Called after each table with its file path and its number of records.

@@ -9,7 +9,9 @@
 #include <iterator>
 
 #include "database_writer.h"
+#include "dbe/cp1251.h"
 #include "dbe/table.h"
+#include "index_list.h"
 #include "table_dictionary.h"
 
 using namespace dkgen;
@@ -116,4 +118,49 @@ TEST(DkgenWriter, SameArgumentsGiveTheSameBytes) {
     t.setTableName("SPISOK32.DBF");
     t.open();
     EXPECT_EQ(t.recordCount(), 5u);
+}
+
+// With the index files every table of the index list opens on each of its tags, and a key
+// search through a tag finds the generated record.
+TEST(DkgenWriter, IndexFilesHoldTheIndexListTags) {
+    Scratch dir;
+    WriteDatabase({dir.sub("B"), dir.sub("S"), true}, small());
+    const dk::IndexList list = dk::MakeIndexList();
+    int indexed = 0;
+    for (const dk::TableDef& def : dk::BuiltInTableDefs()) {
+        if (list.FindIndexDef(def.file) < 0) continue;
+        SCOPED_TRACE(def.file);
+        const dk::IndexDef entry = list.EntryOf(def.file);
+        dbe::Table t;
+        t.setDatabaseName(dir.sub(def.alias == "DK_S" ? "S" : "B"));
+        t.setTableName(def.file);
+        std::vector<std::string> tags;
+        for (const dk::TagDef& tag : entry.tags) tags.push_back(tag.name);
+        EXPECT_EQ(t.indexNames(), tags);
+        t.setIndexName(tags.front());
+        t.open();
+        EXPECT_EQ(t.productionIndexFlag(), 1);
+        ++indexed;
+    }
+    EXPECT_GT(indexed, 30);
+    struct Search {
+        const char *folder, *table, *tag, *key, *field, *expected;
+    };
+    const Search searches[] = {
+        {"S", "K1REG", "KODREGX", "50", "NAME", "Московская"},
+        {"S", "K7SOCR", "CODEX", "005", "NAME", "обл"},
+        {"S", "KLSTR22", "KODX", "643", "NAME", "Россия"},
+        {"B", "SPISOK32", "NOMX", "2", "NOM", ""},
+    };
+    for (const Search& s : searches) {
+        SCOPED_TRACE(s.table);
+        dbe::Table t;
+        t.setDatabaseName(dir.sub(s.folder));
+        t.setTableName(s.table);
+        t.setIndexName(s.tag);
+        t.open();
+        ASSERT_TRUE(t.findKey({s.key}));
+        const std::string expected = *s.expected ? dbe::cp1251::fromUtf8(s.expected) : s.key;
+        EXPECT_EQ(t.field(s.field).asString(), expected);
+    }
 }
