@@ -16,6 +16,7 @@
 #include "dbe/table.h"
 #include "dk_proc_text.h"
 #include "index_list.h"
+#include "table_keys.h"
 
 namespace dksvc {
 
@@ -213,6 +214,10 @@ class Regions : public dk::AddressBooks {
 enum Book { Rai, Tow, Nas, Uli, Dom, BookCount };
 constexpr std::array<const char*, BookCount> kBookNames = {"K2RAI", "K3TOW", "K4NAS", "K5ULI",
                                                            "K6DOM"};
+// The tag each book is ordered by while the job deletes: its key starts with the fields of
+// the book's deletion range.
+constexpr std::array<const char*, BookCount> kDeletionTags = {"KODRRX", "REGTOWX", "REGNASX", "RRTNNMX",
+                                                              "CODEX"};
 
 class Run {
   public:
@@ -236,7 +241,7 @@ class Run {
     void execute() {
         step(removal_ ? "Определение числа удаляемых регионов" : "Определение числа записей в КЛАДР");
         host_.processMessages();
-        for (dbe::Table& t : books_) t.open();
+        openBooksForDeletion();
         gauge_.setMaximum(0);
         if (!removal_) {
             int maximum = 0;
@@ -293,16 +298,45 @@ class Run {
         }
     }
 
-    // One pass over each book finds the records of every chosen region's range, so the
-    // deletion region by region touches only its own records.
+    // Each book in the order of its deletion tag, so that a region's records are one key
+    // range. A book whose index file is gone (an import broken off after dropping the tags)
+    // is read in record order instead: its records can still be removed, and the import
+    // builds its tags anew.
+    void openBooksForDeletion() {
+        for (int b = 0; b < BookCount; ++b) {
+            dbe::Table& t = books_[b];
+            t.setIndexName("");
+            const std::vector<std::string> tags = t.indexNames();
+            const bool hasTag = std::any_of(tags.begin(), tags.end(), [&](const std::string& n) {
+                return dbe::cp1251::upper(n) == kDeletionTags[b];
+            });
+            if (hasTag) t.setIndexName(kDeletionTags[b]);
+            t.open();
+        }
+    }
+
+    // The records of every chosen region's range, found before anything is deleted: through
+    // the key range where the book has its tag, else by one pass over the book.
     using RegionRecords = std::map<std::string, std::vector<dbe::Bookmark>>;
     std::array<RegionRecords, BookCount> findChosenRecords() {
         std::array<RegionRecords, BookCount> found;
         for (int b = 0; b < BookCount; ++b) {
+            dbe::Table& t = books_[b];
+            if (!t.indexName().empty()) {
+                for (const Region& r : regions_.list()) {
+                    if (!r.chosen) continue;
+                    std::vector<dk::RangeField> range;
+                    for (const KeyRange::Part& p : rangeOf(static_cast<Book>(b), r.code).parts)
+                        range.push_back({p.field, p.low, p.high});
+                    dk::SetTableRange(t, range);
+                    for (; !t.eof() && !t.isEmpty(); t.next()) found[b][r.code].push_back(t.bookmark());
+                    t.cancelRange();
+                }
+                continue;
+            }
             std::map<std::string, KeyRange> ranges;
             for (const Region& r : regions_.list())
                 if (r.chosen) ranges.emplace(r.code, rangeOf(static_cast<Book>(b), r.code));
-            dbe::Table& t = books_[b];
             const dbe::Field& kodreg = t.field("KODREG");
             for (t.first(); !t.eof() && !t.isEmpty(); t.next()) {
                 const auto it = ranges.find(kodreg.asString());
@@ -417,6 +451,7 @@ class Run {
 
     void import() {
         dk::IndexListUse indexes;
+        for (dbe::Table& t : books_) t.setIndexName("");  // the tags go now
         for (dbe::Table& t : books_) ops_.dropIndexes(t, indexes.list());
         for (Book b : {Rai, Tow, Nas}) books_[b].open();
         Target rai = bindTarget(books_[Rai]), tow = bindTarget(books_[Tow]), nas = bindTarget(books_[Nas]);

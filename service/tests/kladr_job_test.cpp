@@ -11,6 +11,7 @@
 #include "dbe/dbf_flags.h"
 #include "dbe/error.h"
 #include "index_list.h"
+#include "index_tags.h"
 #include "service_fixture.h"
 
 using namespace dksvc;
@@ -298,8 +299,11 @@ TEST(KladrJob, Removal) {
          {"F", "F", "F", "F"},
          1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // Each case with the five books on their tags (the ranges of the installed classifier)
+    // and without index files (read in record order).
+    for (const Case& c : cases)
+      for (const bool tagged : {true, false}) {
+        SCOPED_TRACE(std::string(c.name) + (tagged ? ", books with tags" : ", books without index files"));
         Installation inst;
         createBooks();
         regions({{"01", "Адыгея", true, c.chosen[0]},
@@ -308,6 +312,13 @@ TEST(KladrJob, Removal) {
                  {"04", "Алтай", true, c.chosen[3]}});
         abbreviations();
         for (const char* r : {"01", "02", "03", "04"}) installedRegion(r);
+        if (tagged)
+            for (const char* book : {"K2RAI", "K3TOW", "K4NAS", "K5ULI", "K6DOM"}) {
+                dbe::Table t;
+                t.setDatabaseName("DK_S");
+                t.setTableName(book);
+                dk::CreateIndexes(t, dk::MakeIndexList());
+            }
         RecordingHost host;
         Recorder rec;
         runJob(host, rec, "", true);
