@@ -5,16 +5,9 @@
 #include <QPushButton>
 
 #include "Pictures.h"
+#include "design_style.h"
 
 namespace gorn {
-namespace {
-QFont pxFont(const char* family, int px, bool bold) {
-    QFont f(QString::fromLatin1(family));
-    f.setPixelSize(px);
-    f.setBold(bold);
-    return f;
-}
-}  // namespace
 
 TfmAhtung::TfmAhtung(const QString& line1, const QString& line2, QWidget* owner)
     : ui::Form(owner), mes1_(line1.left(kDialogLineMax)), mes2_(line2.left(kDialogLineMax)) {
@@ -41,7 +34,7 @@ TfmAhtung::TfmAhtung(const QString& line1, const QString& line2, QWidget* owner)
     lbMes1->setObjectName(QStringLiteral("lbMes1"));
     lbMes1->setGeometry(30, 14, 337, 23);
     lbMes1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    lbMes1->setFont(pxFont("Times New Roman", 13, true));
+    lbMes1->setFont(ui::pxFont("Times New Roman", 13, true));
     QPalette black = lbMes1->palette();
     black.setColor(QPalette::WindowText, Qt::black);
     lbMes1->setPalette(black);
@@ -51,7 +44,7 @@ TfmAhtung::TfmAhtung(const QString& line1, const QString& line2, QWidget* owner)
     lbMes2->setGeometry(33, 36, 332, 40);
     lbMes2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lbMes2->setWordWrap(true);
-    lbMes2->setFont(pxFont("Times New Roman Cyr", 13, true));
+    lbMes2->setFont(ui::pxFont("Times New Roman Cyr", 13, true));
     QPalette maroon = lbMes2->palette();
     maroon.setColor(QPalette::WindowText, QColor(128, 0, 0));
     lbMes2->setPalette(maroon);
@@ -59,7 +52,7 @@ TfmAhtung::TfmAhtung(const QString& line1, const QString& line2, QWidget* owner)
     OKBtn = new QPushButton(glyphIcon(Glyph::Ok), QStringLiteral("&Продолжить"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setGeometry(127, 90, 120, 27);
-    OKBtn->setFont(pxFont("Arial", 13, false));
+    OKBtn->setFont(ui::pxFont("Arial", 13, false));
     setButtonResult(OKBtn, ui::mrOk);
     setDefaultButton(OKBtn);
     OKBtn->setFocus();

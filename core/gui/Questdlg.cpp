@@ -6,16 +6,11 @@
 
 #include "Ahtdlg.h"
 #include "Pictures.h"
+#include "design_style.h"
 
 namespace gorn {
 namespace {
 
-QFont pxFont(const char* family, int px, bool bold) {
-    QFont f(QString::fromLatin1(family));
-    f.setPixelSize(px);
-    f.setBold(bold);
-    return f;
-}
 
 QLabel* label(QWidget* parent, const char* name, QRect r, const QFont& f, const QColor& c) {
     auto* l = new QLabel(parent);
@@ -57,16 +52,16 @@ TfmQueston::TfmQueston(const QString& line1, const QString& line2, const QString
     imQestion->setScaledContents(true);
     imQestion->setPixmap(questionPicture());
 
-    lbMes1 = label(this, "lbMes1", QRect(47, 17, 346, 17), pxFont("Arial", 13, false), Qt::black);
-    lbMes2 = label(this, "lbMes2", QRect(48, 36, 345, 19), pxFont("Arial", 13, false), Qt::black);
-    lbQuest = label(this, "lbQuest", QRect(30, 61, 362, 19), pxFont("Arial Cyr", 15, true),
+    lbMes1 = label(this, "lbMes1", QRect(47, 17, 346, 17), ui::pxFont("Arial", 13, false), Qt::black);
+    lbMes2 = label(this, "lbMes2", QRect(48, 36, 345, 19), ui::pxFont("Arial", 13, false), Qt::black);
+    lbQuest = label(this, "lbQuest", QRect(30, 61, 362, 19), ui::pxFont("Arial Cyr", 15, true),
                     QColor(128, 0, 0));
 
     auto button = [this](const char* name, const QString& caption, Glyph g, int width, int result) {
         auto* b = new QPushButton(glyphIcon(g), caption, this);
         b->setObjectName(QString::fromLatin1(name));
         b->setGeometry(0, 99, width, 28);
-        b->setFont(pxFont("Arial", 15, false));
+        b->setFont(ui::pxFont("Arial", 15, false));
         setButtonResult(b, result);
         return b;
     };

@@ -8,6 +8,7 @@
 #include "application.h"
 #include "cp1251_text.h"
 #include "data_service.h"
+#include "design_style.h"
 #include "dm_gorn.h"
 #include "error_box.h"
 #include "gauge.h"
@@ -21,16 +22,9 @@ int DataServMode = 0;
 
 namespace {
 
-QFont arial(int px, bool bold) {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(px);
-    f.setBold(bold);
-    return f;
-}
+using namespace ui::colors;
 
-const QColor kSilver(192, 192, 192);
-const QColor kNavy(0, 0, 128);
-const QColor kGreen(0, 128, 0);
+
 
 }  // namespace
 
@@ -40,7 +34,7 @@ TfmDataServ::TfmDataServ(dk::TdmGORN& dm, QWidget* owner) : ui::Form(owner), dm_
     setFixedDialog(442, 86);
     setCentredOnScreen(false);
     setDesignBounds(201, 149, 450, 113);
-    setFont(arial(13, false));
+    setFont(ui::pxFont("Arial", 13, false));
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
@@ -55,7 +49,7 @@ TfmDataServ::TfmDataServ(dk::TdmGORN& dm, QWidget* owner) : ui::Form(owner), dm_
     lbTbl = new QLabel(pn);
     lbTbl->setObjectName(QStringLiteral("lbTbl"));
     lbTbl->setGeometry(8, 2, 216, 18);
-    lbTbl->setFont(arial(11, true));
+    lbTbl->setFont(ui::pxFont("Arial", 11, true));
     lbTbl->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     ggImp = new ui::Gauge(pn);
@@ -63,14 +57,14 @@ TfmDataServ::TfmDataServ(dk::TdmGORN& dm, QWidget* owner) : ui::Form(owner), dm_
     ggImp->setGeometry(1, 51 - 1 - 25, 442 - 2, 25);
     ggImp->setForeColor(kNavy);
     ggImp->setBackColor(kSilver);
-    ggImp->setFont(arial(15, true));
+    ggImp->setFont(ui::pxFont("Arial", 15, true));
     ggImp->setMaxValue(10);
     ggImp->setProgress(0);
 
     bbnClose = new QPushButton(QStringLiteral("! Готово !"), this);
     bbnClose->setObjectName(QStringLiteral("bbnClose"));
     bbnClose->setGeometry((442 - 98) / 2, 51 + 5, 98, 25);
-    bbnClose->setFont(arial(12, true));
+    bbnClose->setFont(ui::pxFont("Arial", 12, true));
     QPalette bp = bbnClose->palette();
     bp.setColor(QPalette::Active, QPalette::ButtonText, kGreen);
     bp.setColor(QPalette::Inactive, QPalette::ButtonText, kGreen);

@@ -10,6 +10,7 @@
 #include "PosTbl.h"
 #include "application.h"
 #include "cp1251_text.h"
+#include "design_style.h"
 #include "dk_proc_text.h"
 #include "dm_gorn.h"
 #include "error_box.h"
@@ -24,15 +25,9 @@ bool ImpStreets = false;
 
 namespace {
 
-QFont pxFont(int px, bool bold) {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(px);
-    f.setBold(bold);
-    return f;
-}
+using namespace ui::colors;
 
-const QColor kNavy(0, 0, 128);
-const QColor kSilver(192, 192, 192);
+
 
 }  // namespace
 
@@ -55,7 +50,7 @@ TfmImpExec::TfmImpExec(dk::TdmGORN& dm, QWidget* owner) : ui::Form(owner), dm_(d
     stFileName->setObjectName(QStringLiteral("stFileName"));
     stFileName->setGeometry(8, 16, 418, 22);
     stFileName->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    stFileName->setFont(pxFont(13, false));
+    stFileName->setFont(ui::pxFont("Arial", 13, false));
     QPalette p = stFileName->palette();
     p.setColor(QPalette::WindowText, kNavy);
     stFileName->setPalette(p);
@@ -65,13 +60,13 @@ TfmImpExec::TfmImpExec(dk::TdmGORN& dm, QWidget* owner) : ui::Form(owner), dm_(d
     ggImp->setGeometry(8, 58, 434, 28);
     ggImp->setForeColor(kNavy);
     ggImp->setBackColor(kSilver);
-    ggImp->setFont(pxFont(15, true));
+    ggImp->setFont(ui::pxFont("Arial", 15, true));
     ggImp->setMaxValue(0);
 
     bbnClose = new QPushButton(gorn::glyphIcon(gorn::Glyph::Ok), QStringLiteral("Закрыть"), this);
     bbnClose->setObjectName(QStringLiteral("bbnClose"));
     bbnClose->setGeometry(175, 104, 100, 28);
-    bbnClose->setFont(pxFont(13, false));
+    bbnClose->setFont(ui::pxFont("Arial", 13, false));
     bbnClose->setEnabled(false);
     connect(bbnClose, &QPushButton::clicked, this, [this] { close(); });  // bbnCloseClick
 

@@ -20,11 +20,12 @@
 #include "align_text.h"
 #include "cp1251_text.h"
 #include "db_grid.h"
-#include "dbe/cp1251.h"
 #include "dbe/file.h"
+#include "design_style.h"
 #include "dk_proc_table.h"
 #include "dm_gorn.h"
 #include "error_box.h"
+#include "table_keys.h"
 #include "tags.h"
 
 namespace dksvc {
@@ -33,38 +34,19 @@ bool IsKladrImport = true;
 
 namespace {
 
-const QColor kNavy(0, 0, 128);
-const QColor kTeal(0, 128, 128);
-const QColor kAqua(0, 255, 255);
-const QColor kSilver(192, 192, 192);
-const QColor kYellow(255, 255, 0);
+using namespace ui::colors;
+
 
 const char* const kChosen = "!!!!!";
 const char* const kInstalled = "*****";
 
-QFont arial(int px, bool bold) {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(px);
-    f.setBold(bold);
-    return f;
-}
 
 // The K7SOCR abbreviation of a type code, looked up by CODEX in the data module's table,
-// which is left on its own index; empty when the code is not there or the table is closed.
+// which is left on its own index; empty when the code is not there or the table is closed
+// (the row calculation must not fail while the data service has the table closed).
 std::string abbreviationOf(dbe::Table& tip, const std::string& code) {
     if (!tip.active()) return {};
-    const std::string old = tip.indexName();
-    const bool switchIndex = dbe::cp1251::upperLatin(old) != "CODEX";
-    if (switchIndex) tip.setIndexName("CODEX");
-    std::string name;
-    try {
-        if (tip.findKey({code})) name = tip.field("NAME").asString();
-    } catch (...) {
-        if (switchIndex) tip.setIndexName(old);
-        throw;
-    }
-    if (switchIndex) tip.setIndexName(old);
-    return name;
+    return dk::LookupByKey(tip, "CODEX", {{"CODE", code}}, 1);
 }
 
 // Display updates of a table suspended for a scope.
@@ -114,7 +96,7 @@ TfmImpKladr::TfmImpKladr(dk::TdmGORN& dm, QWidget* owner)
     dbgImpKladr->setObjectName(QStringLiteral("dbgImpKladr"));
     ui::setTag(dbgImpKladr, 0);
     gridLayout->addWidget(dbgImpKladr);
-    dbgImpKladr->setFont(arial(13, false));
+    dbgImpKladr->setFont(ui::pxFont("Arial", 13, false));
     dbgImpKladr->verticalHeader()->setDefaultSectionSize(dbgImpKladr->fontMetrics().height() + 6);
     QPalette gp = dbgImpKladr->palette();
     gp.setColor(QPalette::Base, kNavy);
@@ -122,7 +104,7 @@ TfmImpKladr::TfmImpKladr(dk::TdmGORN& dm, QWidget* owner)
     gp.setColor(QPalette::Text, kAqua);
     dbgImpKladr->setPalette(gp);
     dbgImpKladr->setShowGrid(true);
-    dbgImpKladr->setTitleFont(arial(13, true));
+    dbgImpKladr->setTitleFont(ui::pxFont("Arial", 13, true));
 
     dbgImpKladr->addCalcField(QStringLiteral("NameReg"), 50, [this](dbe::Table& r) { return NameReg(r); });
     dbgImpKladr->addCalcField(QStringLiteral("YesC"), 5, &TfmImpKladr::YesC);
@@ -156,7 +138,7 @@ TfmImpKladr::TfmImpKladr(dk::TdmGORN& dm, QWidget* owner)
         auto* b = new QPushButton(gorn::glyphIcon(g), QString::fromUtf8(caption), pnOper);
         b->setObjectName(QString::fromLatin1(name));
         b->setToolTip(QString::fromUtf8(hint));
-        b->setFont(arial(13, false));
+        b->setFont(ui::pxFont("Arial", 13, false));
         b->setGeometry(8, top, 108, 30);
         return b;
     };

@@ -14,6 +14,7 @@
 #include "PosTbl.h"
 #include "align_text.h"
 #include "cp1251_text.h"
+#include "design_style.h"
 #include "error_box.h"
 #include "flag_ops.h"
 #include "tags.h"
@@ -24,18 +25,10 @@ int SprToolsMode = 0;
 
 namespace {
 
-const QColor kSilver(192, 192, 192);
-const QColor kNavy(0, 0, 128);
-const QColor kTeal(0, 128, 128);
-const QColor kYellow(255, 255, 0);
+using namespace ui::colors;
+
 const QString kUsedField = QStringLiteral("SUSED");
 
-QFont arial(int px, bool bold) {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(px);
-    f.setBold(bold);
-    return f;
-}
 
 void declareBook(dbe::Table& t, const char* name, const char* index, const char* code,
                  const char* text) {
@@ -58,7 +51,7 @@ TfmSprTools::TfmSprTools(int mode, QWidget* owner) : ui::Form(owner) {
     pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
     setAutoFillBackground(true);
-    setFont(arial(12, false));
+    setFont(ui::pxFont("Arial", 12, false));
     setKeyPreview(true);
 
     declareBook(tbDoc, "Kldoc30", "CODEX", "CODE", "NAMEM");
@@ -76,7 +69,7 @@ TfmSprTools::TfmSprTools(int mode, QWidget* owner) : ui::Form(owner) {
     gridLayout->setContentsMargins(1, 1, 1, 1);
     dbgSpr = new ui::DbGrid(pnGrid);
     dbgSpr->setObjectName(QStringLiteral("dbgSpr"));
-    dbgSpr->setFont(arial(12, false));
+    dbgSpr->setFont(ui::pxFont("Arial", 12, false));
     QPalette gp = dbgSpr->palette();
     gp.setColor(QPalette::Base, kNavy);
     gp.setColor(QPalette::Text, kSilver);
@@ -86,7 +79,7 @@ TfmSprTools::TfmSprTools(int mode, QWidget* owner) : ui::Form(owner) {
     dbgSpr->setPalette(gp);
     dbgSpr->horizontalHeader()->setPalette(gp);
     dbgSpr->verticalHeader()->setPalette(gp);
-    dbgSpr->setTitleFont(arial(12, true));
+    dbgSpr->setTitleFont(ui::pxFont("Arial", 12, true));
     dbgSpr->setShowGrid(true);
     dbgSpr->addCalcField(kUsedField, 5, [](dbe::Table& row) {
         return dksvc::UsedMark(row.field("USED").asBoolean());
@@ -117,7 +110,7 @@ TfmSprTools::TfmSprTools(int mode, QWidget* owner) : ui::Form(owner) {
         auto* b = new QPushButton(glyphIcon(g), caption, parent);
         b->setObjectName(QString::fromLatin1(name));
         b->resize(width, 27);
-        b->setFont(arial(13, false));
+        b->setFont(ui::pxFont("Arial", 13, false));
         b->setToolTip(hint);
         b->setStatusTip(hint);
         b->setFocusPolicy(Qt::TabFocus);
