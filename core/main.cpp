@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     gorn::registerServiceCommands(*main, *dm);
-    dksvc::registerKladrCommands(*main, *dm);
+    gorn::registerKladrCommands(*main, *dm);
     main->show();
     const int rc = app.exec();
     dm.reset();

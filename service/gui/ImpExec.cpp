@@ -18,7 +18,7 @@
 #include "kladr_job.h"
 #include "program_operations.h"
 
-namespace dksvc {
+namespace gorn {
 
 std::string KladrDir;
 bool ImpStreets = false;
@@ -96,7 +96,7 @@ void TfmImpExec::ExecKladr() {
     if (running_ || ended_) return;
     running_ = true;
     try {
-        KladrJob job(*this, ProgramTableOperations(*this, [] { ui::beepExclamation(); }), dm_.tbReg,
+        dksvc::KladrJob job(*this, dksvc::ProgramTableOperations(*this, [] { ui::beepExclamation(); }), dm_.tbReg,
                      dm_.tbTip);
         job.run(KladrDir, ImpStreets);
         showGauge();
@@ -146,4 +146,4 @@ void ShowImpExec(dk::TdmGORN& dm, const std::string& folder, bool streets) {
     window.showModal();
 }
 
-}  // namespace dksvc
+}  // namespace gorn

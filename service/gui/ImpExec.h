@@ -21,14 +21,14 @@ namespace ui {
 class Gauge;
 }
 
-namespace dksvc {
+namespace gorn {
 
 // The classifier's folder, ending in the path separator; blank for a removal.
 extern std::string KladrDir;
 // street.dbf is imported too.
 extern bool ImpStreets;
 
-class TfmImpExec : public ui::Form, public JobHost {
+class TfmImpExec : public ui::Form, public dksvc::JobHost {
     Q_OBJECT
   public:
     explicit TfmImpExec(dk::TdmGORN& dm, QWidget* owner = nullptr);
@@ -73,4 +73,4 @@ class TfmImpExec : public ui::Form, public JobHost {
 // is) and the streets flag, then shows the job window modally and destroys it when it closes.
 void ShowImpExec(dk::TdmGORN& dm, const std::string& folder, bool streets);
 
-}  // namespace dksvc
+}  // namespace gorn

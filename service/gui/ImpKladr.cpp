@@ -28,7 +28,7 @@
 #include "table_keys.h"
 #include "tags.h"
 
-namespace dksvc {
+namespace gorn {
 
 bool IsKladrImport = true;
 
@@ -362,4 +362,4 @@ void ShowImpKladr(dk::TdmGORN& dm, bool isImport) {
     window->showModal();
 }
 
-}  // namespace dksvc
+}  // namespace gorn

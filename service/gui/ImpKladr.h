@@ -20,7 +20,7 @@ namespace ui {
 class DbGrid;
 }
 
-namespace dksvc {
+namespace gorn {
 
 // True while the window serves an import, false for a removal; set before it is created.
 extern bool IsKladrImport;
@@ -79,4 +79,4 @@ class TfmImpKladr : public ui::Form {
 // error box shows the error and nothing else happens.
 void ShowImpKladr(dk::TdmGORN& dm, bool isImport);
 
-}  // namespace dksvc
+}  // namespace gorn

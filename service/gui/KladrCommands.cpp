@@ -3,11 +3,11 @@
 #include "ImpKladr.h"
 #include "_gorn22.h"
 
-namespace dksvc {
+namespace gorn {
 
-void registerKladrCommands(gorn::TfmMain& main, dk::TdmGORN& dm) {
+void registerKladrCommands(TfmMain& main, dk::TdmGORN& dm) {
     main.setCommand(QStringLiteral("imClassImportClick"), [&dm](int) { ShowImpKladr(dm, true); });
     main.setCommand(QStringLiteral("DelKlasClick"), [&dm](int) { ShowImpKladr(dm, false); });
 }
 
-}  // namespace dksvc
+}  // namespace gorn

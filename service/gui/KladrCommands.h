@@ -5,13 +5,11 @@ namespace dk {
 class TdmGORN;
 }
 namespace gorn {
-class TfmMain;
-}
 
-namespace dksvc {
+class TfmMain;
 
 // Binds both commands, which open the region window for an import or a removal; the data
 // module must outlive the main window's commands.
-void registerKladrCommands(gorn::TfmMain& main, dk::TdmGORN& dm);
+void registerKladrCommands(TfmMain& main, dk::TdmGORN& dm);
 
-}  // namespace dksvc
+}  // namespace gorn

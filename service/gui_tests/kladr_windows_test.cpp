@@ -32,6 +32,7 @@
 #include "index_tags.h"
 
 using namespace dksvc;
+using namespace gorn;
 using svctest::Installation;
 using svctest::Row;
 using dbe::LogicalType;
