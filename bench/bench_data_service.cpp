@@ -39,7 +39,7 @@ struct QuietJobHost : dksvc::JobHost {
     void processMessages() override {}
 };
 
-struct QuietCheckHost : gorn::StartCheckHost {
+struct QuietCheckHost : dk::StartCheckHost {
     void setMessage(std::string_view) override {}
     void processMessages() override {}
     void delay(int) override {}

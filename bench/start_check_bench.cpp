@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct QuietHost : gorn::StartCheckHost {
+struct QuietHost : dk::StartCheckHost {
     int messages = 0;
     void setMessage(std::string_view) override { ++messages; }
     void processMessages() override {}

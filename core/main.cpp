@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
 
     auto* main = new gorn::TfmMain;
     ui::setMainWindow(main);
-    main->setStartCheck([](gorn::StartCheckHost& host) { dk::StartCheck(host, "mdx"); });
+    main->setStartCheck([](dk::StartCheckHost& host) { dk::StartCheck(host, "mdx"); });
 
     // The data module comes after the main window, which opened the settings file. Without
     // its connection the program cannot run at all.

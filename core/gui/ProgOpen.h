@@ -11,7 +11,7 @@ class QFrame;
 
 namespace gorn {
 
-class TfmProgOpen : public ui::Form, public StartCheckHost {
+class TfmProgOpen : public ui::Form, public dk::StartCheckHost {
     Q_OBJECT
 public:
     explicit TfmProgOpen(QWidget* owner = nullptr);

@@ -325,7 +325,7 @@ void TfmMain::FormShow() {
         if (startCheck_)
             startCheck_(*splash_);
         else
-            SplashOnlyStartCheck(*splash_);
+            dk::SplashOnlyStartCheck(*splash_);
     });
     if (checked) {
         LoadFormPos(this);

@@ -37,7 +37,7 @@ public:
 
     // The startup check that FormShow runs behind the splash window; until one is set, only
     // the splash window's waits run.
-    void setStartCheck(StartCheckProc check) { startCheck_ = std::move(check); }
+    void setStartCheck(dk::StartCheckProc check) { startCheck_ = std::move(check); }
 
     // The command behind a handler name ("miImpSved25Click", "imClassImportClick",
     // "DelKlasClick", "miSpDUlClick", "miAllDataClick", "miEmptySvedClick"); it gets the tag
@@ -72,7 +72,7 @@ private:
     void runCommand(const QString& handler, QObject* sender);
     void updateCommands();
 
-    StartCheckProc startCheck_;
+    dk::StartCheckProc startCheck_;
     QHash<QString, std::function<void(int)>> commands_;
     QHash<QString, QAction*> items_;
     QHash<QString, QToolButton*> buttons_;

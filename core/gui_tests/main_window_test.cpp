@@ -62,9 +62,9 @@ protected:
         ui::setMainWindow(nullptr);
     }
     // A check that only shows its message, so that tests need not wait for the splash.
-    TfmMain* start(StartCheckProc check = {}) {
+    TfmMain* start(dk::StartCheckProc check = {}) {
         window_ = std::make_unique<TfmMain>();
-        window_->setStartCheck(check ? check : [this](StartCheckHost& host) {
+        window_->setStartCheck(check ? check : [this](dk::StartCheckHost& host) {
             ++checks_;
             host.setMessage(ui::toCp1251("Проверка целостности данных"));
             host.processMessages();
@@ -335,7 +335,7 @@ TEST_F(MainWindowTest, TitleChecksAskUntilTheOtherProgramIsGoneOrEndTheProgram) 
 TEST_F(MainWindowTest, StartupCheckRunsBehindTheSplashWithCommandsBlocked) {
     storePlacement("0,  5,  6,  200,  600");
     QStringList seen;
-    TfmMain* w = start([&](StartCheckHost& host) {
+    TfmMain* w = start([&](dk::StartCheckHost& host) {
         ++checks_;
         TfmProgOpen* s = window_->splash();
         EXPECT_TRUE(s && s->isVisible());
@@ -364,7 +364,7 @@ TEST_F(MainWindowTest, StartupCheckRunsBehindTheSplashWithCommandsBlocked) {
 
 TEST_F(MainWindowTest, AFailedStartupCheckShowsTheErrorThenClosesTheSplash) {
     storePlacement("0,  5,  6,  200,  600");
-    TfmMain* w = start([](StartCheckHost& host) {
+    TfmMain* w = start([](dk::StartCheckHost& host) {
         host.setMessage(ui::toCp1251("Проверка целостности данных"));
         throw dbe::Error(dbe::code::NoSuchTable, {}, "Table does not exist: KD32_.dbf");
     });
@@ -459,13 +459,13 @@ TEST_F(MainWindowTest, AboutBoxRestoresWhereItWasClosed) {
 }
 
 TEST(SplashOnlyStartCheck, WaitsAndShowsTheCheckTextsInOrder) {
-    struct Recorder : StartCheckHost {
+    struct Recorder : dk::StartCheckHost {
         QStringList calls;
         void setMessage(std::string_view t) override { calls << "text:" + ui::fromCp1251(t); }
         void processMessages() override { calls << "pump"; }
         void delay(int ms) override { calls << "wait:" + QString::number(ms); }
     } host;
-    SplashOnlyStartCheck(host);
+    dk::SplashOnlyStartCheck(host);
     EXPECT_EQ(host.calls, (QStringList{"wait:1000", "text:Проверка целостности данных", "pump", "text:",
                                        "pump", "wait:1000"}));
 }

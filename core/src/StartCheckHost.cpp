@@ -2,7 +2,7 @@
 
 #include "dbe/cp1251.h"
 
-namespace gorn {
+namespace dk {
 
 void SplashOnlyStartCheck(StartCheckHost& host) {
     host.delay(1000);
@@ -13,4 +13,4 @@ void SplashOnlyStartCheck(StartCheckHost& host) {
     host.delay(1000);
 }
 
-}  // namespace gorn
+}  // namespace dk

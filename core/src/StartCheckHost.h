@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace gorn {
+namespace dk {
 
 class StartCheckHost {
 public:
@@ -26,4 +26,4 @@ using StartCheckProc = std::function<void(StartCheckHost& host)>;
 // layer is not linked into the program.
 void SplashOnlyStartCheck(StartCheckHost& host);
 
-}  // namespace gorn
+}  // namespace dk

@@ -33,7 +33,7 @@ const std::vector<UpiDefault>& UpiDefaults() {
     return values;
 }
 
-StartChecker::StartChecker(gorn::StartCheckHost& host, std::string_view extension)
+StartChecker::StartChecker(dk::StartCheckHost& host, std::string_view extension)
     : host_(host), indexExt_("." + std::string(extension.substr(0, 3))) {}
 
 void StartChecker::message(const std::string& text) {
@@ -147,6 +147,6 @@ void StartChecker::FillUpiDefaults(const std::string& alias) {
     tbProgOpen_.close();
 }
 
-void StartCheck(gorn::StartCheckHost& host, std::string_view extension) { StartChecker(host, extension).Run(); }
+void StartCheck(dk::StartCheckHost& host, std::string_view extension) { StartChecker(host, extension).Run(); }
 
 }  // namespace dk

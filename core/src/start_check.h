@@ -26,7 +26,7 @@ class IndexList;
 class StartChecker {
   public:
     // extension: of the index files, without its point ("mdx").
-    StartChecker(gorn::StartCheckHost& host, std::string_view extension);
+    StartChecker(dk::StartCheckHost& host, std::string_view extension);
 
     // The whole check, from the first wait to the last. The splash window, its first round of
     // the message loop and the cursor are the caller's.
@@ -51,14 +51,14 @@ class StartChecker {
   private:
     void message(const std::string& cp1251Text);
 
-    gorn::StartCheckHost& host_;
+    dk::StartCheckHost& host_;
     std::string indexExt_;
     TableDictionary dictionary_;
     dbe::Table tbProgOpen_;
 };
 
 // StartChecker(host, extension).Run().
-void StartCheck(gorn::StartCheckHost& host, std::string_view extension = "mdx");
+void StartCheck(dk::StartCheckHost& host, std::string_view extension = "mdx");
 
 // The settings record of an empty UPI32: field name and value as text the field accepts.
 struct UpiDefault {

@@ -27,7 +27,7 @@ namespace {
 constexpr const char* kPython = "/usr/bin/python3";
 constexpr const char* kPerl = "/usr/bin/perl";
 
-struct QuietHost : gorn::StartCheckHost {
+struct QuietHost : dk::StartCheckHost {
     void setMessage(std::string_view) override {}
     void processMessages() override {}
     void delay(int) override {}

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Records what the check asked of its window, in order, without waiting.
-struct RecordingHost : gorn::StartCheckHost {
+struct RecordingHost : dk::StartCheckHost {
     std::vector<std::string> calls;
     void setMessage(std::string_view text) override { calls.push_back("message " + std::string(text)); }
     void processMessages() override { calls.push_back("process"); }

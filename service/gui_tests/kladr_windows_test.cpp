@@ -408,7 +408,7 @@ TEST_F(KladrWindows, AnErrorInTheJobLeavesAClosableWindowAndTheSourceFlags) {
 
 TEST_F(KladrWindows, TheMainWindowCommandsOpenTheRegionWindow) {
     gorn::TfmMain main;
-    main.setStartCheck([](gorn::StartCheckHost&) {});
+    main.setStartCheck([](dk::StartCheckHost&) {});
     registerKladrCommands(main, *dm_);
     main.show();
     ASSERT_TRUE(guitest::waitFor([&] { return main.startupFinished(); }, 30000));

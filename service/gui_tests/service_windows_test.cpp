@@ -332,7 +332,7 @@ TEST_F(ServiceWindows, ServiceCommandsAskOnlyBeforeEmptying) {
         {"reindex opens at once", "miReindSprav", "", "fmDataServ"},
     };
     TfmMain main;
-    main.setStartCheck([](StartCheckHost&) {});
+    main.setStartCheck([](dk::StartCheckHost&) {});
     ui::setMainWindow(&main);
     registerServiceCommands(main, dm());
     main.show();
