@@ -43,9 +43,10 @@ const char* const kInstalled = "*****";
 
 // The K7SOCR abbreviation of a type code, looked up by CODEX in the data module's table,
 // which is left on its own index; empty when the code is not there or the table is closed
-// (the row calculation must not fail while the data service has the table closed).
+// (the row calculation must not fail while the data service has the table closed), and
+// left alone while the KLADR job behind its window is writing an abbreviation.
 std::string abbreviationOf(dbe::Table& tip, const std::string& code) {
-    if (!tip.active()) return {};
+    if (tip.state() != dbe::TableState::Browse) return {};
     return dk::LookupByKey(tip, "CODEX", {{"CODE", code}}, 1);
 }
 
