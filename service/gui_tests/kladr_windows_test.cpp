@@ -324,8 +324,7 @@ TEST_F(KladrWindows, ImportThroughTheWindows) {
                     job->bbnClose->click();
                 });
                 // Street.dbf names the same folder as Kladr.dbf.
-                dialog->selectFile(QString::fromStdString(dbe::tableFilePath(folder, c.streets ? "STREET" : "Kladr")));
-                static_cast<QDialog*>(dialog)->accept();
+                guitest::chooseFile(dialog, QString::fromStdString(dbe::tableFilePath(folder, c.streets ? "STREET" : "Kladr")));
             });
             w.bbnImp->click();
         });
@@ -397,8 +396,7 @@ TEST_F(KladrWindows, AnErrorInTheJobLeavesAClosableWindowAndTheSourceFlags) {
                 guitest::saveShot(job, "kladr_job_error");
                 job->bbnClose->click();
             });
-            static_cast<QFileDialog*>(d)->selectFile(QString::fromStdString(kladr));
-            static_cast<QDialog*>(d)->accept();
+            guitest::chooseFile(static_cast<QFileDialog*>(d), QString::fromStdString(kladr));
         });
         w.bbnImp->click();
     });

@@ -81,8 +81,7 @@ TEST(OpenDialog, ListsOnlyFilteredFilesOfTheInitialFolderAndReturnsTheChosenOne)
             filter = d->selectedNameFilter();
             readOnly = d->testOption(QFileDialog::ReadOnly);
             if (!c.answer) return d->reject();
-            d->selectFile(c.answer);
-            static_cast<QDialog*>(d)->accept();  // as the Open button does
+            guitest::chooseFile(d, c.answer);
         });
         EXPECT_EQ(dlg.execute(), c.result);
         EXPECT_EQ(seen, QStringList({"KLADR.DBF", "street.dbf"}))

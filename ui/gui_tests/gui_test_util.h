@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -62,6 +66,18 @@ inline bool waitFor(const std::function<bool()>& cond, int timeoutMs = 8000) {
 }
 
 // Writes a picture of the widget into <build>/shots/<name>.png (never into the sources).
+// Chooses a file in an open dialog as a user typing its name and pressing Open does.
+// (QFileDialog::selectFile leaves the name field alone while it has the focus; the dialog
+// would then open the proposed name, and for a file that is not there wait on its warning.)
+inline void chooseFile(QFileDialog* d, const QString& path) {
+    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* view = d->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    ASSERT_TRUE(edit && view) << "not Qt's own file dialog";
+    view->selectionModel()->clear();
+    edit->setText(path);
+    static_cast<QDialog*>(d)->accept();
+}
+
 inline void saveShot(QWidget* w, const QString& name) {
     const QString dir = QStringLiteral(DK_BIN_DIR "/../shots");
     QDir().mkpath(dir);
