@@ -17,30 +17,12 @@
 #include "dbe/cp1251.h"
 #include "dbe/table.h"
 #include "reference_books.h"
+#include "scratch.h"
 
 using namespace dkgen;
+using dkgentest::Scratch;
+using dkgentest::bytesOf;
 namespace fs = std::filesystem;
-
-namespace {
-
-struct Scratch {
-    Scratch() {
-        std::string t = (fs::temp_directory_path() / "dkgen-kladr-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string path;
-};
-
-std::string bytesOf(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-}  // namespace
 
 TEST(DkgenClassifier, FilesOfTheNationalLayout) {
     Scratch dir;

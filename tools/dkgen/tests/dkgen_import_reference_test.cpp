@@ -15,28 +15,14 @@
 #include "dbe/table.h"
 #include "import_reference.h"
 #include "reference_books.h"
+#include "scratch.h"
 
 using namespace dkgen;
+using dkgentest::Scratch;
+using dkgentest::bytesOf;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Scratch {
-    Scratch() {
-        std::string t = (fs::temp_directory_path() / "dkgen-imp-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string path;
-};
-
-std::string bytesOf(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::set<std::string> codesOf(const std::vector<Row>& rows, const char* field) {
     std::set<std::string> out;

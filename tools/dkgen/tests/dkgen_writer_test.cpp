@@ -13,32 +13,14 @@
 #include "dbe/table.h"
 #include "index_list.h"
 #include "table_dictionary.h"
+#include "scratch.h"
 
 using namespace dkgen;
+using dkgentest::Scratch;
+using dkgentest::bytesOf;
 namespace fs = std::filesystem;
 
 namespace {
-
-class Scratch {
-  public:
-    Scratch() {
-        std::string t = (fs::temp_directory_path() / "dkgen-test-XXXXXX").string();
-        path_ = ::mkdtemp(t.data());
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string sub(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
-
-std::string bytesOf(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 GenOptions small() {
     GenOptions o;
