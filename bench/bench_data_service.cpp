@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "StartCheckHost.h"
 #include "data_service.h"
 #include "database_writer.h"
 #include "dbe/config.h"
@@ -26,6 +25,7 @@
 #include "job_host.h"
 #include "program_operations.h"
 #include "start_check.h"
+#include "start_check_host.h"
 
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;

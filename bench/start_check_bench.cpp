@@ -12,13 +12,13 @@
 #include <fstream>
 #include <string>
 
-#include "StartCheckHost.h"
 #include "database_writer.h"
 #include "dbe/config.h"
 #include "dbe/error.h"
 #include "index_list.h"
 #include "index_tags.h"
 #include "start_check.h"
+#include "start_check_host.h"
 
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;

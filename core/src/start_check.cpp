@@ -4,10 +4,10 @@
 #include "dbe/dbf_flags.h"
 #include "dbe/error.h"
 #include "dbe/file.h"
-#include "dk_proc_table.h"
 #include "engine_fields.h"
 #include "index_list.h"
 #include "index_tags.h"
+#include "table_procedures.h"
 
 namespace dk {
 namespace {

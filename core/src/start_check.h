@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "dbe/table.h"
-#include "StartCheckHost.h"
+#include "start_check_host.h"
 #include "table_dictionary.h"
 
 namespace dk {

@@ -14,9 +14,9 @@
 #include "dbe/dbf_flags.h"
 #include "dbe/error.h"
 #include "dbe/table.h"
-#include "dk_proc_text.h"
 #include "index_list.h"
 #include "table_keys.h"
+#include "text_procedures.h"
 
 namespace dksvc {
 
