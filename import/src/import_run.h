@@ -1,0 +1,70 @@
+// The import run (TfmImpSpis.tmStartTimer): walks the source list person by person, looks
+// for an identical person in the list of persons Spisok32 and either appends the source
+// person with its statements and their lines under the next free numbers (AddNewPerson), or
+// records the person in Spis_D32 and, where the existing person has statements already, the
+// source statements in Svb_32, for the user to decide on. The run sets the import's flags as
+// it writes duplicate rows.
+//
+// Whatever ends the run, it cancels the ranges it set, leaves the data module's list table on
+// FIOBORN and its statements table on NOMX, puts the settings table back as it found it and
+// closes the tables it opened; an error then passes on to the caller. The data module's three
+// source tables keep the source folder and the kind's table names for the statement
+// inclusion run.
+#pragma once
+
+#include <memory>
+
+#include "import_source.h"
+#include "run_host.h"
+#include "dbe/table.h"
+
+namespace dk {
+class TdmGORN;
+}
+
+namespace dkimp {
+
+class PersonConversion;
+class StatementConversion;
+class SourceLines;
+struct DosBooks;
+
+class ImportRun {
+  public:
+    ImportRun(RunHost& host, dk::TdmGORN& dm, ImportFlags& flags);
+    ~ImportRun();
+    ImportRun(const ImportRun&) = delete;
+    ImportRun& operator=(const ImportRun&) = delete;
+
+    // The whole run for the source (kind 2 or 3, its folders set).
+    void Run(const ImportSource& source);
+
+    // The tables of the import window, closed outside the run: the source list, the DOS
+    // document kinds, countries and regions (kind 2), the source statements (kind 3), the
+    // person and statement duplicates, and a second cursor on Spisok32 for the greatest NOM.
+    dbe::Table tbSpisDos, tbDosDoc, tbDosCountry, tbDosReg, tbSvedI, tbSpisDbl, tbSvedDbl, tbSpisNomG;
+
+  private:
+    class CachedHomeCountry;
+    void setup();
+    void walk();
+    bool identical();
+    void handleStatements(double nom);
+    void AddNewPerson();
+    void addStatement(double nom);
+    void release() noexcept;
+
+    RunHost& host_;
+    dk::TdmGORN& dm_;
+    ImportFlags& flags_;
+    ImportSource source_;
+    RunGauge gauge_;
+    bool upiWasOpen_ = false;
+    std::unique_ptr<DosBooks> books_;
+    std::unique_ptr<SourceLines> lines_;
+    std::unique_ptr<CachedHomeCountry> home_;
+    std::unique_ptr<PersonConversion> persons_;
+    std::unique_ptr<StatementConversion> statements_;
+};
+
+}  // namespace dkimp

@@ -1,0 +1,206 @@
+// A scratch installation for the import: the folders of DK_B and DK_S with the tables the run
+// touches (created from the dictionary, with their tags from the index list), the program's
+// folder with IMP and its DOS reference tables, a source folder for DOS 2.* or Win 3.2 data,
+// rows written and read in UTF-8, a reader of our tables through python3-dbfread, and a host
+// that records what a run shows.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dbe/config.h"
+#include "dbe/cp1251.h"
+#include "dbe/table.h"
+#include "engine_fields.h"
+#include "index_list.h"
+#include "index_tags.h"
+#include "run_host.h"
+#include "table_dictionary.h"
+
+namespace imptest {
+
+namespace fs = std::filesystem;
+using Row = std::map<std::string, std::string>;  // field name -> UTF-8 text ("T"/"F" logical)
+using LT = dbe::LogicalType;
+
+// Creates a table in db (an alias or a folder) with its tags from the index list, if any.
+inline void createTable(const std::string& db, const std::string& file, const std::vector<dbe::FieldDef>& fields,
+                        bool tags = true) {
+    dbe::Table t;
+    t.setDatabaseName(db);
+    t.setTableName(file);
+    t.createTable(fields);
+    if (!tags) return;
+    const dk::IndexList list = dk::MakeIndexList();
+    if (list.FindIndexDef(file) < 0) return;
+    for (const dk::TagDef& tag : list.EntryOf(file).tags) dk::AddExpressionIndex(t, tag.name, tag.expression);
+}
+inline void createDictionaryTable(const std::string& db, const std::string& name) {
+    createTable(db, dk::FindTableDef(name)->file, dk::EngineFieldDefs(*dk::FindTableDef(name)));
+}
+
+inline void append(const std::string& db, const std::string& name, const std::vector<Row>& rows) {
+    dbe::Table t;
+    t.setDatabaseName(db);
+    t.setTableName(name);
+    t.open();
+    for (const Row& r : rows) {
+        t.append();
+        for (const auto& [f, v] : r) {
+            dbe::Field& field = t.field(f);
+            if (field.type() == dbe::FieldType::Boolean)
+                field.setAsBoolean(v == "T");
+            else
+                field.setAsString(dbe::cp1251::fromUtf8(v));
+        }
+        t.post();
+    }
+    t.close();
+}
+
+// DOS 2.* source tables (field names and types the import reads; widths ours).
+inline std::vector<dbe::FieldDef> DosListFields() {
+    std::vector<dbe::FieldDef> f = {
+        {"NOM", LT::Int32, 6},      {"FAM", LT::Char, 25},     {"NAME", LT::Char, 15},   {"OTC", LT::Char, 15},
+        {"DATEROG", LT::Date},      {"DOK", LT::Char, 40},     {"INN", LT::Char, 12},    {"MESTO", LT::Char, 1},
+        {"STATUS", LT::Char, 1},    {"ADRES", LT::Char, 160},  {"NOMDOK", LT::Int32, 6}, {"PERIOD", LT::Char, 12},
+        {"SGDSUM", LT::Float, 12, 2}, {"SGDOBL", LT::Float, 12, 2}, {"SGDIS", LT::Float, 12, 2},
+        {"SGDUD", LT::Float, 12, 2},  {"KOEFSUM", LT::Float, 12, 2}, {"KOEFOBL", LT::Float, 12, 2},
+        {"KOEFIS", LT::Float, 12, 2}, {"KOEFUD", LT::Float, 12, 2}, {"VIGSUM", LT::Float, 12, 2},
+        {"VIGOBL", LT::Float, 12, 2}, {"VIGIS", LT::Float, 12, 2},  {"VIGUD", LT::Float, 12, 2},
+        {"SUMGNI", LT::Float, 12, 2}, {"DSVED", LT::Date},          {"DATAVID", LT::Date},
+        {"OSH", LT::Char, 20},        {"NOSIT", LT::Char, 10}};
+    for (int m = 1; m <= 12; ++m) f.push_back({"S" + std::to_string(m), LT::Float, 12, 2});
+    return f;
+}
+
+inline void createDosSource(const std::string& folder) {
+    createTable(folder, "spisok.dbf", DosListFields(), false);
+    createTable(folder, "doxod.dbf",
+                {{"NOM", LT::Int32, 6}, {"KOD", LT::Char, 4}, {"SUM", LT::Float, 15, 2}, {"KSK", LT::Char, 2},
+                 {"SK", LT::Float, 12, 2}},
+                false);
+    createTable(folder, "vicet.dbf", {{"NOM", LT::Int32, 6}, {"KOD", LT::Char, 2}, {"SUM", LT::Float, 12, 2}}, false);
+    createTable(folder, "object.dbf", {{"NOM", LT::Int32, 6}, {"OBJECT", LT::Char, 150}}, false);
+}
+
+// Win 3.2 source tables: the current layouts with their index files.
+inline void createWinSource(const std::string& folder) {
+    for (const char* name : {"SPISOK32", "SVBASE32", "DOXOD22", "VICET22", "NH22"})
+        createDictionaryTable(folder, name);
+}
+
+// The IMP reference tables and their rows.
+inline void createReference(const std::string& imp) {
+    createTable(imp, "kldok.dbf", {{"D_MIDDLE", LT::Char, 20}, {"D_CODE", LT::Char, 2}}, false);
+    createTable(imp, "k0str.dbf", {{"NAME", LT::Char, 40}, {"KOD", LT::Char, 3}}, false);
+    createTable(imp, "k1reg.dbf", {{"NAME", LT::Char, 40}, {"KODREG", LT::Char, 2}}, false);
+    append(imp, "kldok", {{{"D_MIDDLE", "Паспорт"}, {"D_CODE", "21"}},
+                          {{"D_MIDDLE", "Свид о рожд"}, {"D_CODE", "03"}},
+                          {{"D_MIDDLE", "ПАСПОРТ"}, {"D_CODE", "99"}},  // the first row of a name counts
+                          {{"D_MIDDLE", "Военный билет"}, {"D_CODE", "07"}}});
+    append(imp, "k0str", {{{"NAME", "Россия"}, {"KOD", "643"}},
+                          {{"NAME", "Украина"}, {"KOD", "804"}},
+                          {{"NAME", "Германия"}, {"KOD", "276"}}});
+    append(imp, "k1reg", {{{"NAME", "Москва"}, {"KODREG", "77"}},
+                          {{"NAME", "Московская"}, {"KODREG", "50"}},
+                          {{"NAME", "Северная Осетия - Алания"}, {"KODREG", "15"}}});
+}
+
+class Installation {
+  public:
+    Installation() {
+        std::string t = (fs::temp_directory_path() / "dkimp-test-XXXXXX").string();
+        root_ = ::mkdtemp(t.data());
+        for (const char* d : {"BASE", "SPRAV", "IMP", "SRC"}) fs::create_directories(root_ + "/" + d);
+        std::ofstream(root_ + "/dbe.ini") << "[DK_B]\nPATH=" << root_ << "/BASE\n[DK_S]\nPATH=" << root_
+                                          << "/SPRAV\n";
+        dbe::config::loadFile(root_ + "/dbe.ini");
+        for (const char* name : {"SPISOK32", "SVBASE32", "DOXOD22", "VICET22", "NH22", "UPI32"})
+            createDictionaryTable("DK_B", name);
+        for (const char* name : {"SPIS_D32", "SVB_32", "K1REG", "K7SOCR", "KLSTR22", "KLDOC30"})
+            createDictionaryTable("DK_S", name);
+        append("DK_B", "UPI32", {{{"COUNTRYREZ", "643"}}});
+        createReference(imp());
+    }
+    ~Installation() {
+        dbe::config::reset();
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    Installation(const Installation&) = delete;
+    Installation& operator=(const Installation&) = delete;
+
+    const std::string& root() const { return root_; }  // the program's folder
+    std::string base() const { return root_ + "/BASE"; }
+    std::string sprav() const { return root_ + "/SPRAV"; }
+    std::string imp() const { return root_ + "/IMP"; }
+    std::string source() const { return root_ + "/SRC"; }
+
+  private:
+    std::string root_;
+};
+
+// Every visible record in record order, the named fields only.
+inline std::vector<Row> read(const std::string& db, const std::string& name, const std::vector<std::string>& fields) {
+    dbe::Table t;
+    t.setDatabaseName(db);
+    t.setTableName(name);
+    t.open();
+    std::vector<Row> out;
+    for (t.first(); !t.eof(); t.next()) {
+        Row r;
+        for (const std::string& f : fields) {
+            const dbe::Field& field = t.field(f);
+            r[f] = field.type() == dbe::FieldType::Boolean ? (field.asBoolean() ? "T" : "F")
+                                                           : dbe::cp1251::toUtf8(field.asString());
+        }
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+// One line per record as python3-dbfread reads the file: "FIELD=repr|FIELD=repr" for the
+// named fields (repr of Python: 'text', 12.5, None, datetime.date(1970, 2, 1), True).
+inline std::string dbfread(const std::string& path, const std::vector<std::string>& fields) {
+    const std::string script = fs::path(path).parent_path().string() + "/../read_table.py";
+    std::ofstream(script) << "import sys, dbfread\n"
+                             "t = dbfread.DBF(sys.argv[1], encoding='cp1251')\n"
+                             "for r in t:\n"
+                             "    print('|'.join(f + '=' + repr(r[f]) for f in sys.argv[2:]))\n";
+    std::string cmd = "/usr/bin/python3 " + script + " '" + path + "'";
+    for (const std::string& f : fields) cmd += " " + f;
+    std::string out;
+    FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
+    if (!p) return "cannot start python3";
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+// What a run showed: the gauge, the message turns, its warnings and whether it completed;
+// it asks to stop once stopAfter turns have passed (-1: never).
+struct RecordingHost : dkimp::RunHost {
+    int maximum = -1, position = 0, turns = 0, stopAfter = -1;
+    bool completed = false;
+    std::vector<std::string> warnings;  // "line1 / line2" in UTF-8
+    void setGaugeMaximum(int m) override { maximum = m; }
+    void setGaugePosition(int p) override { position = p; }
+    void processMessages() override { ++turns; }
+    bool stopRequested() override { return stopAfter >= 0 && turns >= stopAfter; }
+    void warning(std::string_view l1, std::string_view l2) override {
+        warnings.push_back(dbe::cp1251::toUtf8(l1) + " / " + dbe::cp1251::toUtf8(l2));
+    }
+    void runCompleted() override { completed = true; }
+};
+
+}  // namespace imptest
