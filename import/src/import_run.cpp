@@ -79,7 +79,8 @@ ImportRun::ImportRun(RunHost& host, dk::TdmGORN& dm, ImportFlags& flags)
     setTable(tbDosDoc, "", "kldok", "", true);
     setTable(tbDosCountry, "", "k0str", "", true);
     setTable(tbDosReg, "", "k1Reg", "", true);
-    setTable(tbSvedI, "", "SvBase32", "NOMX", false);
+    // The run never writes to the source: earlier data on a medium that cannot be written opens.
+    setTable(tbSvedI, "", "SvBase32", "NOMX", true);
     setTable(tbSpisDbl, "DK_S", "Spis_D32", "FIOX", false);
     declareFields(tbSpisDbl, "SPIS_D32");
     setTable(tbSvedDbl, "DK_S", "Svb_32", "FIOX", false);

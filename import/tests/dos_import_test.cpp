@@ -149,6 +149,26 @@ TEST(DosImport, PersonsStatementsAndLinesOfAnEmptyDatabase) {
               joined({"ID='        1'|KOD='01'|SUM=400.5", "ID='        1'|KOD='03'|SUM=100.0",
                       "ID='        3'|KOD='02'|SUM=3000.0"}));
     EXPECT_EQ(dbfread(inst.base() + "/NH22.DBF", {"ID", "NAME"}), joined({"ID='        3'|NAME='Квартира в г. Москве'"}));
+    // The tags the run kept, as another reader walks them: FIOBORN on the upper-cased names
+    // and the birth date (blanks for none), IDDOKX on the numbers, IDKODX on key and code.
+    auto fioborn = [](const char* fam, const char* name, const char* otc, const char* born, int recno) {
+        auto pad = [](std::string s, size_t w) {
+            const size_t chars = dbe::cp1251::fromUtf8(s).size();
+            return s + std::string(chars < w ? w - chars : 0, ' ');
+        };
+        std::string key = pad(fam, 25) + pad(name, 15) + pad(otc, 15) + born;
+        while (key.back() == ' ') key.pop_back();
+        return key + "|" + std::to_string(recno);
+    };
+    EXPECT_EQ(xbaseTag(inst.base() + "/SPISOK32.DBF", "FIOBORN"),
+              joined({fioborn("ВОЛКОВ", "ИВАН", "ИВАНОВИЧ", "", 6), fioborn("ИВАНОВ", "ПЕТР", "СИДОРОВИЧ", "19700201", 1),
+                      fioborn("КУЗНЕЦОВ", "ОЛЕГ", "ОЛЕГОВИЧ", "19600605", 4), fioborn("ОРЛОВ", "ЯН", "", "", 7),
+                      fioborn("ПЕТРОВА", "АННА", "ИВАНОВНА", "", 2), fioborn("СИДОРОВ", "АЛЕКСЕЙ", "", "19811231", 3),
+                      fioborn("СМИРНОВА", "ОЛЬГА", "ПЕТРОВНА", "19751010", 5)}));
+    EXPECT_EQ(xbaseTag(inst.base() + "/SVBASE32.DBF", "IDDOKX"),
+              joined({"       3|2", "       5|1", "       7|3", "       8|4"}));
+    EXPECT_EQ(xbaseTag(inst.base() + "/DOXOD22.DBF", "IDKODX"),
+              joined({"        12000|1", "        12010|2", "        32000|3"}));
     EXPECT_EQ(dbfread(inst.sprav() + "/SPIS_D32.DBF", {"NOM"}), "");
     EXPECT_EQ(dbfread(inst.sprav() + "/SVB_32.DBF", {"NOM"}), "");
 

@@ -187,6 +187,27 @@ inline std::string dbfread(const std::string& path, const std::vector<std::strin
     return out;
 }
 
+// The entries of a character tag of the table's production index as Perl's XBase::Index
+// reads them, in its order: "key|record number" per line, trailing blanks of the key cut.
+inline std::string xbaseTag(const std::string& dbf, const std::string& tag) {
+    const std::string mdx = dbf.substr(0, dbf.size() - 4) + ".MDX";
+    const std::string script = fs::path(dbf).parent_path().string() + "/../read_tag.pl";
+    std::ofstream(script) << "use strict; use warnings; use XBase; use XBase::Index;\n"
+                             "my ($dbf, $mdx, $tag) = @ARGV;\n"
+                             "my $t = XBase->new($dbf) or die XBase->errstr;\n"
+                             "my $i = XBase::Index->new($mdx, dbf => $t, tag => $tag) or die XBase::Index->errstr;\n"
+                             "$i->prepare_select;\n"
+                             "while (my ($key, $rec) = $i->fetch) { $key =~ s/ +$//; print \"$key|$rec\\n\"; }\n";
+    std::string out;
+    FILE* p = ::popen(("/usr/bin/perl " + script + " '" + dbf + "' '" + mdx + "' " + tag + " 2>&1").c_str(), "r");
+    if (!p) return "cannot start perl";
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+    return dbe::cp1251::toUtf8(out);
+}
+
 // What a run showed: the gauge, the message turns, its warnings and whether it completed;
 // it asks to stop once stopAfter turns have passed (-1: never).
 struct RecordingHost : dkimp::RunHost {

@@ -1,0 +1,354 @@
+// The import run on dkgen data: (a) a DOS 2.* import into an empty database, (b) the same DOS
+// import into a database that holds the same persons already (every person identical, every
+// statement a duplicate row), (c) a Win 3.2 import of the same size into an empty database.
+// Beside them the floor: appending the records that (a) wrote (persons, statements, their
+// lines) to the same tables with their tags maintained, from memory. Everything again at half
+// the size; the ratio of full to half should stay near 2.
+//
+// The DOS source is written here from the persons and statements dkgen makes (Windows-1251
+// text; field names and types of the DOS files, widths ours), so that (b) meets exactly the
+// persons of the dkgen database; the Win 3.2 source is a dkgen installation with its indexes.
+// Usage: bench_import [persons] [runs] (default 100000, as many statements with about five lines
+// each; each figure the best of 3 runs).
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <map>
+#include <string>
+#include <variant>
+
+#include "data_module.h"
+#include "database_writer.h"
+#include "dbe/config.h"
+#include "dbe/table.h"
+#include "import_reference.h"
+#include "import_run.h"
+#include "synthetic_data.h"
+#include "text_procedures.h"
+
+namespace fs = std::filesystem;
+using dbe::LogicalType;
+
+namespace {
+
+double seconds(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+struct QuietHost : dkimp::RunHost {
+    void setGaugeMaximum(int) override {}
+    void setGaugePosition(int) override {}
+    void processMessages() override {}
+    bool stopRequested() override { return false; }
+    void warning(std::string_view, std::string_view) override {}
+    void runCompleted() override {}
+};
+
+// Income lines per statement, so that with the deductions and new-housing lines dkgen adds
+// a statement has about five lines.
+constexpr double kIncomeLinesPerStatement = 3.58;
+
+dkgen::GenOptions options(uint32_t persons) {
+    dkgen::GenOptions o;
+    o.persons = persons;
+    o.statements = persons;
+    o.lines = static_cast<uint64_t>(persons * kIncomeLinesPerStatement);
+    return o;
+}
+
+void useInstallation(const std::string& root) {
+    const std::string ini = root + "/dbe.ini";
+    std::ofstream(ini) << "[DK_B]\nPATH=" << root << "/BASE\n[DK_S]\nPATH=" << root << "/SPRAV\n";
+    dbe::config::loadFile(ini);
+}
+
+// A served database with its tags; persons 0 gives empty working tables.
+void writeInstallation(const std::string& root, const dkgen::GenOptions& o) {
+    dkgen::WriteDatabase({root + "/BASE", root + "/SPRAV", true}, o);
+}
+
+class Writer {
+  public:
+    Writer(const std::string& folder, const char* name, const std::vector<dbe::FieldDef>& fields) {
+        t_.setDatabaseName(folder);
+        t_.setTableName(name);
+        t_.createTable(fields);
+        t_.setExclusive(true);
+        t_.open();
+    }
+    void row(const std::vector<std::pair<const char*, dkgen::Value>>& cells) {
+        t_.append();
+        for (const auto& [name, v] : cells) {
+            dbe::Field& f = t_.field(name);
+            if (const auto* s = std::get_if<std::string>(&v)) f.setAsString(*s);
+            else if (const auto* d = std::get_if<double>(&v)) f.setAsFloat(*d);
+            else if (const auto* date = std::get_if<dbe::Date>(&v)) f.setAsDate(*date);
+        }
+        t_.post();
+    }
+
+  private:
+    dbe::Table t_;
+};
+
+// The DOS 2.* files of the dkgen persons and statements.
+uint64_t writeDosSource(const std::string& folder, const dkgen::GenOptions& o) {
+    fs::create_directories(folder);
+    std::map<std::string, std::string> kindName, countryName, regionName;
+    const auto& refs = dkgen::ImportReferenceTables();
+    for (const dkgen::Row& r : refs[0].rows) kindName.emplace(r.text("D_CODE"), r.text("D_MIDDLE"));
+    for (const dkgen::Row& r : refs[1].rows) countryName.emplace(r.text("KOD"), r.text("NAME"));
+    for (const dkgen::Row& r : refs[2].rows) regionName.emplace(r.text("KODREG"), r.text("NAME"));
+    std::vector<dbe::FieldDef> list = {
+        {"NOM", LogicalType::Int32, 6},      {"FAM", LogicalType::Char, 25},    {"NAME", LogicalType::Char, 15},
+        {"OTC", LogicalType::Char, 15},      {"DATEROG", LogicalType::Date},    {"DOK", LogicalType::Char, 40},
+        {"INN", LogicalType::Char, 12},      {"MESTO", LogicalType::Char, 1},   {"STATUS", LogicalType::Char, 1},
+        {"ADRES", LogicalType::Char, 160},   {"NOMDOK", LogicalType::Int32, 6}, {"PERIOD", LogicalType::Char, 12},
+        {"DSVED", LogicalType::Date},        {"DATAVID", LogicalType::Date},    {"OSH", LogicalType::Char, 20},
+        {"NOSIT", LogicalType::Char, 10}};
+    const char* const sums[][2] = {{"SGDSUM", "SGDSUM"},   {"SGDOBL", "OBLAGSUM"},  {"SGDIS", "ISCHDOHSUM"},
+                                   {"SGDUD", "UDSUM"},     {"KOEFSUM", "KOEFSUM"},  {"KOEFOBL", "KOEFOBL"},
+                                   {"KOEFIS", "ISCHKOESUM"}, {"KOEFUD", "KOEFUD"},  {"VIGSUM", "TOTSUMMAT"},
+                                   {"VIGOBL", "OBLSUMMAT"}, {"VIGIS", "ISCHSUMMAT"}, {"VIGUD", "UDSUMMAT"},
+                                   {"SUMGNI", "SUMNALINSP"}};
+    for (const auto& s : sums) list.push_back({s[0], LogicalType::Float, 12, 2});
+    static const std::vector<std::string> months = {"S1", "S2", "S3", "S4",  "S5",  "S6",
+                                                    "S7", "S8", "S9", "S10", "S11", "S12"};
+    for (const std::string& m : months) list.push_back({m, LogicalType::Float, 12, 2});
+    Writer persons(folder, "spisok.dbf", list);
+    Writer incomes(folder, "doxod.dbf",
+                   {{"NOM", LogicalType::Int32, 6}, {"KOD", LogicalType::Char, 4}, {"SUM", LogicalType::Float, 15, 2},
+                    {"KSK", LogicalType::Char, 2}, {"SK", LogicalType::Float, 12, 2}});
+    Writer deductions(folder, "vicet.dbf",
+                      {{"NOM", LogicalType::Int32, 6}, {"KOD", LogicalType::Char, 2}, {"SUM", LogicalType::Float, 12, 2}});
+    Writer homes(folder, "object.dbf", {{"NOM", LogicalType::Int32, 6}, {"OBJECT", LogicalType::Char, 150}});
+    uint64_t lines = 0;
+    for (uint32_t nom = 1; nom <= o.persons; ++nom) {
+        const dkgen::Person p = dkgen::PersonAt(o, nom);
+        const dkgen::Row& r = p.row;
+        const dkgen::Statement st = dkgen::StatementAt(o, nom - 1);
+        const dkgen::Row& s = st.row;
+        // The address as DOS data wrote it: the country's name, the region's name and type.
+        const std::string adres = r.text("ADRES");
+        std::vector<std::string> items;
+        for (int n = 1; n <= 10; ++n) items.push_back(dk::GetListItem(adres, n));
+        items[0] = countryName[items[0]];
+        if (!items[2].empty()) items[2] = regionName[items[2]] + " \xEE\xE1\xEB";  // обл
+        std::vector<std::pair<const char*, dkgen::Value>> cells = {
+            {"NOM", double(nom)},
+            {"FAM", r.text("FAM")},
+            {"NAME", r.text("NAME")},
+            {"OTC", r.text("OTC")},
+            {"DATEROG", *r.find("DATEROG")},
+            {"DOK", kindName[r.text("DKOD")] + ", " + r.text("DNOM")},
+            {"INN", r.text("INNFL")},
+            {"MESTO", r.text("JOBSTATUS")},
+            {"STATUS", r.text("STATUS")},
+            {"ADRES", dk::JoinList(items)},
+            {"NOMDOK", double(std::stoi(s.text("IDDOK")))},
+            {"PERIOD", s.text("MES")},
+            {"DSVED", *s.find("DSVED")},
+            {"DATAVID", *s.find("DATAVID")},
+            {"OSH", s.text("ERROR")},
+            {"NOSIT", s.text("NOSIT")}};
+        for (const auto& sum : sums) cells.push_back({sum[0], s.number(sum[1])});
+        for (int m = 1; m <= 12; ++m) cells.push_back({months[m - 1].c_str(), s.number("SOVDOH" + std::to_string(m))});
+        persons.row(cells);
+        for (const dkgen::Row& l : st.incomes)
+            incomes.row({{"NOM", double(nom)}, {"KOD", l.text("KOD")}, {"SUM", l.number("SUM")},
+                         {"KSK", l.text("KODSK")}, {"SK", l.number("SK")}});
+        for (const dkgen::Row& l : st.deductions)
+            deductions.row({{"NOM", double(nom)}, {"KOD", l.text("KOD")}, {"SUM", l.number("SUM")}});
+        for (const dkgen::Row& l : st.newHomes) homes.row({{"NOM", double(nom)}, {"OBJECT", l.text("NAME")}});
+        lines += st.incomes.size() + st.deductions.size() + st.newHomes.size();
+    }
+    return lines;
+}
+
+struct Counts {
+    uint64_t persons = 0, statements = 0, lines = 0, personDuplicates = 0, statementDuplicates = 0;
+};
+
+uint64_t count(const char* db, const char* name) {
+    dbe::Table t;
+    t.setDatabaseName(db);
+    t.setTableName(name);
+    t.open();
+    return t.recordCount();
+}
+
+Counts counts() {
+    return {count("DK_B", "SPISOK32"), count("DK_B", "SVBASE32"),
+            count("DK_B", "DOXOD22") + count("DK_B", "VICET22") + count("DK_B", "NH22"), count("DK_S", "SPIS_D32"),
+            count("DK_S", "SVB_32")};
+}
+
+double runImport(uint8_t kind, const std::string& source, const std::string& imp) {
+    dk::TdmGORN dm;
+    QuietHost host;
+    dkimp::ImportFlags flags;
+    dkimp::ImportRun run(host, dm, flags);
+    const auto t0 = std::chrono::steady_clock::now();
+    run.Run({kind, source, imp});
+    return seconds(t0);
+}
+
+// The records of the tables as typed values, field by field.
+struct Column {
+    dbe::FieldType type;
+    std::vector<std::string> texts;
+    std::vector<double> numbers;
+    std::vector<int32_t> dates;  // 0: empty
+    std::vector<int8_t> logicals;  // -1: empty
+};
+struct Records {
+    std::string table;
+    std::vector<std::string> names;
+    std::vector<Column> columns;
+    size_t rows = 0;
+};
+
+Records load(const char* name) {
+    dbe::Table t;
+    t.setDatabaseName("DK_B");
+    t.setTableName(name);
+    t.open();
+    Records r{name, {}, {}, t.recordCount()};
+    for (dbe::Field* f : t.fields()) {
+        r.names.push_back(f->name());
+        r.columns.push_back({f->type(), {}, {}, {}, {}});
+    }
+    for (t.first(); !t.eof(); t.next())
+        for (size_t i = 0; i < r.columns.size(); ++i) {
+            const dbe::Field& f = *t.fields()[i];
+            Column& c = r.columns[i];
+            switch (c.type) {
+                case dbe::FieldType::String: c.texts.push_back(f.asString()); break;
+                case dbe::FieldType::Date: c.dates.push_back(f.isNull() ? 0 : f.asDate().serial()); break;
+                case dbe::FieldType::Boolean: c.logicals.push_back(f.isNull() ? -1 : f.asBoolean()); break;
+                default: c.numbers.push_back(f.isNull() ? 0 : f.asFloat()); break;
+            }
+        }
+    return r;
+}
+
+// Appends the records to the same table of the configured database, its tags maintained.
+void appendAll(const Records& r) {
+    dbe::Table t;
+    t.setDatabaseName("DK_B");
+    t.setTableName(r.table);
+    t.open();
+    std::vector<dbe::Field*> to;
+    for (const std::string& n : r.names) to.push_back(&t.field(n));
+    for (size_t row = 0; row < r.rows; ++row) {
+        t.append();
+        for (size_t i = 0; i < to.size(); ++i) {
+            const Column& c = r.columns[i];
+            switch (c.type) {
+                case dbe::FieldType::String: to[i]->setAsString(c.texts[row]); break;
+                case dbe::FieldType::Date:
+                    if (c.dates[row]) to[i]->setAsDate(dbe::Date(c.dates[row]));
+                    break;
+                case dbe::FieldType::Boolean:
+                    if (c.logicals[row] >= 0) to[i]->setAsBoolean(c.logicals[row]);
+                    break;
+                default: to[i]->setAsFloat(c.numbers[row]); break;
+            }
+        }
+        t.post();
+    }
+}
+
+struct Figures {
+    double a = 1e300, b = 1e300, c = 1e300, floor = 1e300;
+    Counts ca, cb, cc;
+    uint64_t sourceLines = 0;
+};
+
+// Each figure is the best of some runs, each into a target of its own, so that other work on
+// the machine counts as little as it can.
+Figures measure(const std::string& root, uint32_t persons, int runs) {
+    const dkgen::GenOptions full = options(persons);
+    const dkgen::GenOptions empty = options(0);
+    Figures f;
+    // The sources: Win 3.2 as a dkgen installation, DOS written from the same records, and
+    // the IMP reference tables beside the program.
+    writeInstallation(root + "/win", full);
+    f.sourceLines = writeDosSource(root + "/dos", full);
+    dkgen::WriteImportReference(root + "/program/IMP");
+    const std::string imp = root + "/program/IMP";
+    writeInstallation(root + "/empty", empty);
+    auto fresh = [&root](const std::string& name, const char* from) {
+        const std::string dir = root + "/" + name;
+        fs::remove_all(dir);
+        fs::copy(root + "/" + from, dir, fs::copy_options::recursive);
+        useInstallation(dir);
+    };
+    std::vector<Records> lists;
+    for (int run = 0; run < runs; ++run) {
+        fresh("a", "empty");
+        f.a = std::min(f.a, runImport(dkimp::kDosImport, root + "/dos", imp));
+        if (run == 0) {
+            f.ca = counts();
+            for (const char* t : {"SPISOK32", "SVBASE32", "DOXOD22", "VICET22", "NH22"}) lists.push_back(load(t));
+        }
+        fresh("b", "win");
+        f.b = std::min(f.b, runImport(dkimp::kDosImport, root + "/dos", imp));
+        if (run == 0) f.cb = counts();
+        fresh("c", "empty");
+        f.c = std::min(f.c, runImport(dkimp::kWinImport, root + "/win/BASE", ""));
+        if (run == 0) f.cc = counts();
+        fresh("floor", "empty");
+        const auto t0 = std::chrono::steady_clock::now();
+        for (const Records& r : lists) appendAll(r);
+        f.floor = std::min(f.floor, seconds(t0));
+    }
+    dbe::config::reset();
+    return f;
+}
+
+void print(const char* what, double full, double half, double floor) {
+    std::printf("%-46s %8.3f s   half %8.3f s   full/half %5.2f   /floor %5.2f\n", what, full, half, full / half,
+                full / floor);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const uint32_t persons = argc > 1 ? static_cast<uint32_t>(std::stoul(argv[1])) : 100000;
+    const int runs = argc > 2 ? std::stoi(argv[2]) : 3;
+    std::string t = (fs::temp_directory_path() / "bench-import-XXXXXX").string();
+    const std::string root = ::mkdtemp(t.data());
+    Figures full, half;
+    try {
+        full = measure(root + "/full", persons, runs);
+        half = measure(root + "/half", persons / 2, runs);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_import: %s\n", e.what());
+        fs::remove_all(root);
+        return 1;
+    }
+    fs::remove_all(root);
+    std::printf("source: %u persons, %u statements, %llu lines (half: %u, %u, %llu)\n", persons, persons,
+                static_cast<unsigned long long>(full.sourceLines), persons / 2, persons / 2,
+                static_cast<unsigned long long>(half.sourceLines));
+    auto show = [](const char* what, const Counts& c) {
+        std::printf("%s: %llu persons, %llu statements, %llu lines, %llu person and %llu statement duplicates\n", what,
+                    static_cast<unsigned long long>(c.persons), static_cast<unsigned long long>(c.statements),
+                    static_cast<unsigned long long>(c.lines), static_cast<unsigned long long>(c.personDuplicates),
+                    static_cast<unsigned long long>(c.statementDuplicates));
+    };
+    show("(a) wrote", full.ca);
+    show("(b) leaves", full.cb);
+    show("(c) wrote", full.cc);
+    print("floor: appending (a)'s records, tags kept", full.floor, half.floor, full.floor);
+    print("(a) DOS import into an empty database", full.a, half.a, full.floor);
+    print("(b) DOS import, every person a duplicate", full.b, half.b, full.floor);
+    print("(c) Win 3.2 import into an empty database", full.c, half.c, full.floor);
+    std::printf("ratio %.2f\n", full.a / full.floor);
+    return 0;
+}
