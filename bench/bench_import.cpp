@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,9 +36,32 @@ using dbe::LogicalType;
 
 namespace {
 
-double seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+// Wall-clock and processor time of a stretch of work.
+struct Time {
+    double wall = 1e300, cpu = 1e300;
+    void best(const Time& t) {
+        wall = std::min(wall, t.wall);
+        cpu = std::min(cpu, t.cpu);
+    }
+};
+
+double cpuNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
+
+class Stopwatch {
+  public:
+    Stopwatch() : wall_(std::chrono::steady_clock::now()), cpu_(cpuNow()) {}
+    Time elapsed() const {
+        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count(), cpuNow() - cpu_};
+    }
+
+  private:
+    std::chrono::steady_clock::time_point wall_;
+    double cpu_;
+};
 
 struct QuietHost : dkimp::RunHost {
     void setGaugeMaximum(int) override {}
@@ -187,14 +211,14 @@ Counts counts() {
             count("DK_S", "SVB_32")};
 }
 
-double runImport(uint8_t kind, const std::string& source, const std::string& imp) {
+Time runImport(uint8_t kind, const std::string& source, const std::string& imp) {
     dk::TdmGORN dm;
     QuietHost host;
     dkimp::ImportFlags flags;
     dkimp::ImportRun run(host, dm, flags);
-    const auto t0 = std::chrono::steady_clock::now();
+    const Stopwatch watch;
     run.Run({kind, source, imp});
-    return seconds(t0);
+    return watch.elapsed();
 }
 
 // The records of the tables as typed values, field by field.
@@ -264,7 +288,7 @@ void appendAll(const Records& r) {
 }
 
 struct Figures {
-    double a = 1e300, b = 1e300, c = 1e300, floor = 1e300;
+    Time a, b, c, floor;
     Counts ca, cb, cc;
     uint64_t sourceLines = 0;
 };
@@ -291,29 +315,32 @@ Figures measure(const std::string& root, uint32_t persons, int runs) {
     std::vector<Records> lists;
     for (int run = 0; run < runs; ++run) {
         fresh("a", "empty");
-        f.a = std::min(f.a, runImport(dkimp::kDosImport, root + "/dos", imp));
+        f.a.best(runImport(dkimp::kDosImport, root + "/dos", imp));
         if (run == 0) {
             f.ca = counts();
             for (const char* t : {"SPISOK32", "SVBASE32", "DOXOD22", "VICET22", "NH22"}) lists.push_back(load(t));
         }
         fresh("b", "win");
-        f.b = std::min(f.b, runImport(dkimp::kDosImport, root + "/dos", imp));
+        f.b.best(runImport(dkimp::kDosImport, root + "/dos", imp));
         if (run == 0) f.cb = counts();
         fresh("c", "empty");
-        f.c = std::min(f.c, runImport(dkimp::kWinImport, root + "/win/BASE", ""));
+        f.c.best(runImport(dkimp::kWinImport, root + "/win/BASE", ""));
         if (run == 0) f.cc = counts();
         fresh("floor", "empty");
-        const auto t0 = std::chrono::steady_clock::now();
+        const Stopwatch watch;
         for (const Records& r : lists) appendAll(r);
-        f.floor = std::min(f.floor, seconds(t0));
+        f.floor.best(watch.elapsed());
     }
     dbe::config::reset();
     return f;
 }
 
-void print(const char* what, double full, double half, double floor) {
-    std::printf("%-46s %8.3f s   half %8.3f s   full/half %5.2f   /floor %5.2f\n", what, full, half, full / half,
-                full / floor);
+// Wall-clock seconds (processor seconds in brackets) at full and half size, their ratio, and
+// the ratio to the floor.
+void print(const char* what, const Time& full, const Time& half, const Time& floor) {
+    std::printf("%-44s %6.3f s (%6.3f)  half %6.3f s (%6.3f)  full/half %4.2f (%4.2f)  /floor %4.2f (%4.2f)\n", what,
+                full.wall, full.cpu, half.wall, half.cpu, full.wall / half.wall, full.cpu / half.cpu,
+                full.wall / floor.wall, full.cpu / floor.cpu);
 }
 
 }  // namespace
@@ -349,6 +376,6 @@ int main(int argc, char** argv) {
     print("(a) DOS import into an empty database", full.a, half.a, full.floor);
     print("(b) DOS import, every person a duplicate", full.b, half.b, full.floor);
     print("(c) Win 3.2 import into an empty database", full.c, half.c, full.floor);
-    std::printf("ratio %.2f\n", full.a / full.floor);
+    std::printf("ratio %.2f\n", full.a.wall / full.floor.wall);
     return 0;
 }

@@ -87,6 +87,10 @@ ImportRun::ImportRun(RunHost& host, dk::TdmGORN& dm, ImportFlags& flags)
     declareFields(tbSvedDbl, "SVB_32");
     setTable(tbSpisNomG, "DK_B", "Spisok32", "NOMX", false);
     declareFields(tbSpisNomG, "SPISOK32", {"NOM"});
+    setTable(numbers_, "DK_B", "Svbase32", "IDDOKX", false);
+    declareFields(numbers_, "SVBASE32", {"IDDOK"});
+    setTable(keys_, "DK_B", "Svbase32", "IDX", false);
+    declareFields(keys_, "SVBASE32", {"ID"});
 }
 
 ImportRun::~ImportRun() = default;
@@ -138,7 +142,7 @@ void ImportRun::setup() {
         books_->countries.Load(tbDosCountry, "NAME", "KOD");
         books_->regions.Load(tbDosReg, "NAME", "KodReg");
     }
-    for (dbe::Table* t : {&dm_.tbSved, &dm_.tbDoxod, &dm_.tbVicet, &dm_.tbNewHome}) t->open();
+    for (dbe::Table* t : {&dm_.tbSved, &dm_.tbDoxod, &dm_.tbVicet, &dm_.tbNewHome, &numbers_, &keys_}) t->open();
     for (dbe::Table* t : {&dm_.tbDosDoxod, &dm_.tbDosVicet, &dm_.tbDosNewHome}) {
         t->setDatabaseName(source_.sourceDir);
         t->open();
@@ -260,8 +264,8 @@ void ImportRun::addStatement(double nom) {
     const std::string wished = source_.kind == kDosImport
                                    ? dk::PadLeft(std::to_string(src.nomDok->asInteger()), ' ', kIdDokWidth)
                                    : tbSvedI.field("IDDOK").asString();
-    const std::string number = NewIdDok(dm_.tbSved, wished);
-    const std::string key = NewSvedId(dm_.tbSved);
+    const std::string number = NewIdDok(numbers_, wished);
+    const std::string key = NewSvedId(keys_);
     statements_->CopySvedRecord(dm_.tbSved, nom, number, key);
 }
 
@@ -295,7 +299,7 @@ void ImportRun::release() noexcept {
     persons_.reset();
     for (dbe::Table* t : {&tbSpisDbl, &tbSpisNomG, &dm_.tbSpisok, &tbSpisDos, &dm_.tbDosDoxod, &dm_.tbDosVicet,
                           &dm_.tbDosNewHome, &dm_.tbDoxod, &dm_.tbVicet, &dm_.tbNewHome, &dm_.tbSved, &tbSvedDbl,
-                          &tbDosDoc, &tbDosCountry, &tbDosReg, &tbSvedI})
+                          &tbDosDoc, &tbDosCountry, &tbDosReg, &tbSvedI, &numbers_, &keys_})
         quietly([t] { t->close(); });
     lines_.reset();
 }

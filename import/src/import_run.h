@@ -59,6 +59,8 @@ class ImportRun {
     ImportFlags& flags_;
     ImportSource source_;
     RunGauge gauge_;
+    // Two more cursors on Svbase32, on the tags of the numbering, so that tbSved keeps NOMX.
+    dbe::Table numbers_, keys_;
     bool upiWasOpen_ = false;
     std::unique_ptr<DosBooks> books_;
     std::unique_ptr<SourceLines> lines_;

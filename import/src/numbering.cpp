@@ -1,19 +1,23 @@
 #include "numbering.h"
 
+#include "dbe/cp1251.h"
 #include "dbe/table.h"
 #include "text_procedures.h"
 
 namespace dkimp {
 namespace {
 
-// Switches the table to a tag for the scope and back to its own index at its end.
+// Switches the table to a tag for the scope and back to its own index at its end; a table
+// on the tag already only loses its range.
 class IndexSwitch {
   public:
-    IndexSwitch(dbe::Table& table, const char* tag) : table_(table), saved_(table.indexName()) {
+    IndexSwitch(dbe::Table& table, const char* tag)
+        : table_(table), saved_(table.indexName()), switched_(dbe::cp1251::upperLatin(saved_) != tag) {
         if (table_.rangeActive()) table_.cancelRange();
-        table_.setIndexName(tag);
+        if (switched_) table_.setIndexName(tag);
     }
     ~IndexSwitch() {
+        if (!switched_) return;
         try {
             table_.setIndexName(saved_);
         } catch (...) {  // the error that ended the scope is the one to report
@@ -25,6 +29,7 @@ class IndexSwitch {
   private:
     dbe::Table& table_;
     std::string saved_;
+    bool switched_;
 };
 
 bool keyInUse(dbe::Table& table, const std::string& key) { return table.findKey({key}); }

@@ -27,8 +27,9 @@ std::optional<int64_t> WholeNumberKey(std::string_view text);
 
 // NewIdDok: key, the wished number (8 characters right-aligned), when no statement has it;
 // else the greatest whole-number IDDOK + 1, the first free one from there. statements: the
-// open Svbase32 (tag IdDokX); an active range is cancelled first. The table is back on its
-// own index afterwards, also after an error.
+// open Svbase32, switched to the tag IdDokX for the search (an active range is cancelled
+// first) and back on its own index afterwards, also after an error; a cursor on IdDokX
+// already is used as it is.
 std::string NewIdDok(dbe::Table& statements, std::string_view key);
 
 // NewSvedId: the greatest whole-number ID + 1 (1 for none), the first free one from there,
