@@ -10,6 +10,7 @@
 #include "design_style.h"
 #include "error_box.h"
 #include "gauge.h"
+#include "gauge_steps.h"
 #include "import_source.h"
 #include "warning_dialog.h"
 #include "window_settings.h"
@@ -111,12 +112,7 @@ void TfmImpSpis::setGaugeMaximum(int maximum) {
 
 void TfmImpSpis::setGaugePosition(int position) {
     position_ = position;
-    // The gauge repaints on every change; a person only counts when the bar would show it.
-    const int maximum = ggImp->maxValue();
-    if (position >= maximum || maximum == 0 ||
-        (long long)position * 100 / maximum != (long long)ggImp->progress() * 100 / maximum ||
-        (long long)position * ggImp->width() / maximum != (long long)ggImp->progress() * ggImp->width() / maximum)
-        ggImp->setProgress(position);
+    StepGauge(*ggImp, position);
 }
 
 void TfmImpSpis::processMessages() { pump_.pump(); }

@@ -19,37 +19,12 @@
 #include "import_window.h"
 #include "window_settings.h"
 
+using guitest::named;
+using guitest::whenUp;
 using namespace gorn;
 using namespace imptest;
 
 namespace {
-
-// Runs act() on the first visible modal window that satisfies is() within timeoutMs.
-void whenUp(std::function<bool(QWidget*)> is, std::function<void(QWidget*)> act, int timeoutMs = 30000) {
-    auto* poll = new QTimer(qApp);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    QObject::connect(poll, &QTimer::timeout, poll, [=] {
-        QWidget* m = QApplication::activeModalWidget();
-        if (!m || !m->isVisible() || !is(m)) {
-            if (clock->elapsed() > timeoutMs) {
-                ADD_FAILURE() << "the expected window did not come up";
-                poll->stop();
-                poll->deleteLater();
-            }
-            return;
-        }
-        poll->stop();
-        poll->deleteLater();
-        act(m);
-        if (::testing::Test::HasFailure() && QApplication::activeModalWidget() == m) m->close();
-    });
-    poll->start(10);
-}
-
-auto named(const char* name) {
-    return [name](QWidget* w) { return w->objectName() == QLatin1String(name); };
-}
 
 // The two lines of a notice, and its button pressed.
 QString answerNotice(QWidget* w) {

@@ -77,10 +77,6 @@ void PersonConversion::CopySpisRecord(dbe::Table& dest, double nom, bool markInc
     dest.append();
     try {
         t.nom->setAsFloat(nom);
-        auto copy = [this](dbe::Field* from, dbe::Field* to) {
-            from->asString(text_);
-            to->setAsString(text_);
-        };
         copy(src_.fam, t.fam);
         copy(src_.name, t.name);
         copy(src_.otc, t.otc);
@@ -120,11 +116,12 @@ void PersonConversion::fillDos(Target& t) {
     t.adres->setAsString(DosAddressText(address, home, books_.regions));
 }
 
+void PersonConversion::copy(dbe::Field* from, dbe::Field* to) {
+    from->asString(text_);
+    to->setAsString(text_);
+}
+
 void PersonConversion::fillWin(Target& t) {
-    auto copy = [this](dbe::Field* from, dbe::Field* to) {
-        from->asString(text_);
-        to->setAsString(text_);
-    };
     copy(src_.dkod, t.dkod);
     copy(src_.dnom, t.dnom);
     copy(src_.innfl, t.innfl);

@@ -55,6 +55,8 @@ class PersonConversion {
     Target& target(dbe::Table& dest);
     void fillDos(Target& t);
     void fillWin(Target& t);
+    // A text field as it stands.
+    void copy(dbe::Field* from, dbe::Field* to);
 
     uint8_t kind_;
     const DosBooks& books_;

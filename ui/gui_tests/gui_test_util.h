@@ -55,6 +55,36 @@ inline void answerNextModal(std::function<void(QWidget*)> act, int timeoutMs = 3
     poll->start(10);
 }
 
+// Runs act() on the first visible modal window that satisfies is() within timeoutMs (a modal
+// window stays active beneath the ones it opens, so the next one is told by what it is).
+// When the test has failed inside act() and the window is still up, it is closed.
+inline void whenUp(std::function<bool(QWidget*)> is, std::function<void(QWidget*)> act, int timeoutMs = 30000) {
+    auto* poll = new QTimer(qApp);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, poll, [=] {
+        QWidget* m = QApplication::activeModalWidget();
+        if (!m || !m->isVisible() || !is(m)) {
+            if (clock->elapsed() > timeoutMs) {
+                ADD_FAILURE() << "the expected window did not come up";
+                poll->stop();
+                poll->deleteLater();
+            }
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        act(m);
+        if (::testing::Test::HasFailure() && QApplication::activeModalWidget() == m) m->close();
+    });
+    poll->start(10);
+}
+
+// A test of whenUp: the window of that object name.
+inline std::function<bool(QWidget*)> named(const char* name) {
+    return [name](QWidget* w) { return w->objectName() == QLatin1String(name); };
+}
+
 // Processes messages until cond() holds or timeoutMs passed; returns cond().
 inline bool waitFor(const std::function<bool()>& cond, int timeoutMs = 8000) {
     QElapsedTimer t;
