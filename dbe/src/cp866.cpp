@@ -57,9 +57,12 @@ Tables build() {
         t.upper866[size_t(c)] = static_cast<unsigned char>(c);
     }
     for (int c = 'a'; c <= 'z'; ++c) t.upper866[size_t(c)] = static_cast<unsigned char>(c - 0x20);
-    for (int c = 0xA0; c <= 0xAF; ++c) t.upper866[size_t(c)] = static_cast<unsigned char>(c - 0x20);  // а..п
-    for (int c = 0xE0; c <= 0xEF; ++c) t.upper866[size_t(c)] = static_cast<unsigned char>(c - 0x50);  // р..я
-    for (int c = 0xF1; c <= 0xF7; c += 2) t.upper866[size_t(c)] = static_cast<unsigned char>(c - 1);  // ё є ї ў
+    for (int c = 0xA0; c <= 0xAF; ++c)
+        t.upper866[size_t(c)] = static_cast<unsigned char>(c - 0x20);  // а..п
+    for (int c = 0xE0; c <= 0xEF; ++c)
+        t.upper866[size_t(c)] = static_cast<unsigned char>(c - 0x50);  // р..я
+    for (int c = 0xF1; c <= 0xF7; c += 2)
+        t.upper866[size_t(c)] = static_cast<unsigned char>(c - 1);  // ё є ї ў
     return t;
 }
 
@@ -72,7 +75,8 @@ const Tables& tables() {
 
 CodePage codePageOfDriver(uint8_t languageDriver) {
     if (languageDriver == 0) languageDriver = config::languageDriver();
-    return languageDriver == 0x26 || languageDriver == 0x65 ? CodePage::Dos866 : CodePage::Windows1251;
+    return languageDriver == 0x26 || languageDriver == 0x65 ? CodePage::Dos866
+                                                            : CodePage::Windows1251;
 }
 
 const std::array<unsigned char, 256>& upperTable(CodePage cp) {
@@ -81,8 +85,12 @@ const std::array<unsigned char, 256>& upperTable(CodePage cp) {
 
 namespace cp866 {
 
-unsigned char toCp1251(unsigned char c) { return tables().to1251[c]; }
-unsigned char fromCp1251(unsigned char c) { return tables().from1251[c]; }
+unsigned char toCp1251(unsigned char c) {
+    return tables().to1251[c];
+}
+unsigned char fromCp1251(unsigned char c) {
+    return tables().from1251[c];
+}
 
 void toCp1251(std::string& s) {
     const auto& t = tables().to1251;

@@ -36,8 +36,8 @@ class ProductionIndex final : public RecordObserver {
 
     // The keys are compiled for the fields of the table's header and the code page its
     // language driver names.
-    static std::unique_ptr<ProductionIndex> open(const std::string& mdxPath,
-                                                 const DbfHeader& table, bool writable);
+    static std::unique_ptr<ProductionIndex> open(const std::string& mdxPath, const DbfHeader& table,
+                                                 bool writable);
     // A new file without tags, replacing any file of that name.
     static std::unique_ptr<ProductionIndex> create(const std::string& mdxPath,
                                                    const std::string& tableName,

@@ -773,8 +773,8 @@ void Table::createTable(const std::vector<FieldDef>& defs, std::optional<uint8_t
             throw Error(code::NeedExclusiveAccess,
                         {"Table: " + path, "the table is in use by another program"});
     }
-    const std::vector<uint8_t> bytes =
-        buildDbfFile(fields, languageDriver ? *languageDriver : config::languageDriver(), Date::today());
+    const std::vector<uint8_t> bytes = buildDbfFile(
+        fields, languageDriver ? *languageDriver : config::languageDriver(), Date::today());
     const std::string tmp = path + ".tmp";
     {
         auto f = fileSystem().open(tmp, OpenMode::Create);

@@ -19,27 +19,17 @@ using dbe::cp1251::fromUtf8;
 
 namespace {
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    if (::pclose(p) != 0) out += "\nEXIT FAILURE";
-    return out;
+bool perlXBase() {
+    return dbetest::commandOutput("perl -MXBase -MEncode -e 'print 1' 2>/dev/null") == "1";
 }
-
-bool perlXBase() { return run("perl -MXBase -MEncode -e 'print 1' 2>/dev/null") == "1"; }
 
 std::string runPerl(const dbetest::ScratchDir& dir, const std::string& script) {
     const std::string file = dir.file("script.pl");
     std::ofstream(file) << "use utf8; use strict; use XBase; use Encode;\n" << script;
-    return run("perl " + file + " 2>&1");
+    return dbetest::commandOutput("perl " + file + " 2>&1");
 }
 
-const char* const kAlphabet =
-    "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя";
+const char* const kAlphabet = "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя";
 
 // The names of the people table, in record order.
 const char* const kNames[] = {"Ёлкин", "ёжиков", "Яковлев", "агеев", "Борисов",
@@ -65,21 +55,24 @@ class DosTable : public ::testing::Test {
         if (!perlXBase()) GTEST_SKIP() << "perl XBase module not installed";
         std::string rows;
         for (size_t i = 0; i < std::size(kNames); ++i)
-            rows += "[q{" + std::string(kNames[i]) + "}, q{" + (i == 0 ? kAlphabet : "") +
-                    "}, q{" + (i == 8 ? "│─┼╬░▓√■∙" : "") + "}],\n";
-        const std::string out = runPerl(dir, "my $t = XBase->create(name => q{" + path() +
-                                                  "}, field_names => [qw(FAM ALL NOTE)],"
-                                                  " field_types => [qw(C C C)],"
-                                                  " field_lengths => [20, 66, 12],"
-                                                  " field_decimals => [0, 0, 0], codepage => 0x26)"
-                                                  " or die XBase->errstr;\n"
-                                                  "my @rows = (" + rows + ");\n"
-                                                  "my $n = 0;\n"
-                                                  "for my $r (@rows) {\n"
-                                                  "  $t->set_record($n++, map { encode(q{cp866}, $_) } @$r)"
-                                                  " or die $t->errstr;\n"
-                                                  "}\n"
-                                                  "$t->close; print q{ok};\n");
+            rows += "[q{" + std::string(kNames[i]) + "}, q{" + (i == 0 ? kAlphabet : "") + "}, q{" +
+                    (i == 8 ? "│─┼╬░▓√■∙" : "") + "}],\n";
+        const std::string out =
+            runPerl(dir, "my $t = XBase->create(name => q{" + path() +
+                             "}, field_names => [qw(FAM ALL NOTE)],"
+                             " field_types => [qw(C C C)],"
+                             " field_lengths => [20, 66, 12],"
+                             " field_decimals => [0, 0, 0], codepage => 0x26)"
+                             " or die XBase->errstr;\n"
+                             "my @rows = (" +
+                             rows +
+                             ");\n"
+                             "my $n = 0;\n"
+                             "for my $r (@rows) {\n"
+                             "  $t->set_record($n++, map { encode(q{cp866}, $_) } @$r)"
+                             " or die $t->errstr;\n"
+                             "}\n"
+                             "$t->close; print q{ok};\n");
         ASSERT_EQ(out, "ok");
     }
     std::string path() const { return dir.file("people.dbf"); }
@@ -102,13 +95,13 @@ TEST_F(DosTable, TextOfAnIndependentWriterReadsAsWindows1251) {
     EXPECT_EQ(t.field("ALL").asString(), fromUtf8(kAlphabet));
     // The file holds the code page's bytes, as its chart has them.
     std::string dos;
-    for (int b = 0x80; b <= 0x85; ++b) dos += char(b);   // А..Е
-    dos += '\xF0';                                        // Ё
-    for (int b = 0x86; b <= 0x9F; ++b) dos += char(b);   // Ж..Я
-    for (int b = 0xA0; b <= 0xA5; ++b) dos += char(b);   // а..е
-    dos += '\xF1';                                        // ё
-    for (int b = 0xA6; b <= 0xAF; ++b) dos += char(b);   // ж..п
-    for (int b = 0xE0; b <= 0xEF; ++b) dos += char(b);   // р..я
+    for (int b = 0x80; b <= 0x85; ++b) dos += char(b);  // А..Е
+    dos += '\xF0';                                      // Ё
+    for (int b = 0x86; b <= 0x9F; ++b) dos += char(b);  // Ж..Я
+    for (int b = 0xA0; b <= 0xA5; ++b) dos += char(b);  // а..е
+    dos += '\xF1';                                      // ё
+    for (int b = 0xA6; b <= 0xAF; ++b) dos += char(b);  // ж..п
+    for (int b = 0xE0; b <= 0xEF; ++b) dos += char(b);  // р..я
     EXPECT_EQ(std::string(t.field("ALL").rawBytes()), dos);
 }
 
@@ -181,16 +174,19 @@ TEST_F(DosTable, UpperKeysOrderAndFindInTheFilesCodePage) {
     t.addIndex("FAMX", "UPPER(FAM)");
     t.setIndexName("FAMX");
     t.open();
-    const std::vector<std::string> order = {"Smith", "агеев", "Борисов", "Еремин", "Щука",
-                                            "юдин",  "Яковлев", "ёжиков", "Ёлкин"};
+    const std::vector<std::string> order = {"Smith", "агеев",   "Борисов", "Еремин", "Щука",
+                                            "юдин",  "Яковлев", "ёжиков",  "Ёлкин"};
     EXPECT_EQ(walk(t), order);
 
     struct Find {
         const char* value;
         const char* found;  // nullptr: not found
     };
-    const Find finds[] = {{"ЁЛКИН", "Ёлкин"}, {"ЁЖИКОВ", "ёжиков"}, {"ЕРЕМИН", "Еремин"},
-                          {"Ёлкин", nullptr},  {"ЕЛКИН", nullptr}};
+    const Find finds[] = {{"ЁЛКИН", "Ёлкин"},
+                          {"ЁЖИКОВ", "ёжиков"},
+                          {"ЕРЕМИН", "Еремин"},
+                          {"Ёлкин", nullptr},
+                          {"ЕЛКИН", nullptr}};
     for (const Find& f : finds) {
         SCOPED_TRACE(f.value);
         t.first();
@@ -209,9 +205,9 @@ TEST_F(DosTable, UpperKeysOrderAndFindInTheFilesCodePage) {
         t.field("FAM").setAsString(fromUtf8(name));
         t.post();
     }
-    const std::vector<std::string> grown = {"Smith", "абрамов", "агеев", "Борисов", "ежов",
-                                            "Еремин", "Щука", "юдин", "Яковлев", "ёжиков",
-                                            "Ёлкин", "Ёршов"};
+    const std::vector<std::string> grown = {"Smith",   "абрамов", "агеев", "Борисов",
+                                            "ежов",    "Еремин",  "Щука",  "юдин",
+                                            "Яковлев", "ёжиков",  "Ёлкин", "Ёршов"};
     EXPECT_EQ(walk(t), grown);
     t.close();
     t.setExclusive(true);

@@ -182,9 +182,9 @@ class Table {
     void cancelRange();
     bool rangeActive() const;
     // The first record, from the start in the current order, whose field equals the value
-    // (trailing blanks ignored) or with partialKey starts with it. Character fields compare
-    // in the file's code page (caseInsensitive: upper case of that code page). A logical field compares
-    // as a logical value (T/F, Y/N, 1/0, True/False, Да/Нет). Not found: nothing moves, false.
+    // (trailing blanks ignored) or with partialKey starts with it. Character fields compare in
+    // the file's code page (caseInsensitive: its upper case); a logical field compares as a
+    // logical value (T/F, Y/N, 1/0, True/False, Да/Нет). Not found: nothing moves, false.
     bool locate(const std::string& fieldName, const std::string& value, LocateOptions options = {});
 
     void append();

@@ -9,6 +9,10 @@
 
 #include "synthetic_data.h"
 
+namespace dbe {
+class Field;
+}
+
 namespace dkgen {
 
 struct WriteTarget {
@@ -28,6 +32,9 @@ inline constexpr int kHeaderYear = 2000, kHeaderMonth = 3, kHeaderDay = 31;
 
 // Writes that date into the header of the closed table at path.
 void StampHeaderDate(const std::string& path);
+
+// Stores a generated value in a field of the record being edited.
+void PutValue(dbe::Field& f, const Value& v);
 
 // Creates the folders when missing and replaces existing tables. Errors of the engine
 // (dbe::Error) and of the file system pass through; the table being written is then
