@@ -49,8 +49,8 @@ bool isWholeNumber(std::string_view code) {
 }
 
 // A classifier file opened as the job opens it: exclusively, in record order; on a failed
-// first opening its production-index flag is cleared and the opening tried again. The flag
-// is set again once the file has been read, and at the latest when the job ends.
+// first opening its production-index flag is cleared and the opening tried again. A flag it
+// cleared is set again once the file has been read, and at the latest when the job ends.
 class Source {
   public:
     Source(std::string folder, std::string name) : folder_(std::move(folder)), name_(std::move(name)) {
