@@ -5,9 +5,9 @@
 // lines) to the same tables with their tags maintained, from memory. Everything again at half
 // the size; the ratio of full to half should stay near 2.
 //
-// The DOS source is written here from the persons and statements dkgen makes (Windows-1251
-// text; field names and types of the DOS files, widths ours), so that (b) meets exactly the
-// persons of the dkgen database; the Win 3.2 source is a dkgen installation with its indexes.
+// The Win 3.2 source is a dkgen installation with its indexes; the DOS source is dkgen's DOS
+// data (code page 866) whose persons repeat those of that installation (--same), so that (b)
+// meets every one of them.
 // Usage: bench_import [persons] [runs] (default 100000, as many statements with about five lines
 // each; each figure the best of 3 runs).
 #include <unistd.h>
@@ -18,18 +18,19 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
-#include <map>
+#include <memory>
 #include <string>
 #include <variant>
 
 #include "data_module.h"
 #include "database_writer.h"
+#include "dos_writer.h"
 #include "dbe/config.h"
 #include "dbe/table.h"
 #include "import_reference.h"
 #include "import_run.h"
+#include "same_persons.h"
 #include "synthetic_data.h"
-#include "text_procedures.h"
 
 namespace fs = std::filesystem;
 using dbe::LogicalType;
@@ -93,104 +94,6 @@ void useInstallation(const std::string& root) {
 // A served database with its tags; persons 0 gives empty working tables.
 void writeInstallation(const std::string& root, const dkgen::GenOptions& o) {
     dkgen::WriteDatabase({root + "/BASE", root + "/SPRAV", true}, o);
-}
-
-class Writer {
-  public:
-    Writer(const std::string& folder, const char* name, const std::vector<dbe::FieldDef>& fields) {
-        t_.setDatabaseName(folder);
-        t_.setTableName(name);
-        t_.createTable(fields);
-        t_.setExclusive(true);
-        t_.open();
-    }
-    void row(const std::vector<std::pair<const char*, dkgen::Value>>& cells) {
-        t_.append();
-        for (const auto& [name, v] : cells) {
-            dbe::Field& f = t_.field(name);
-            if (const auto* s = std::get_if<std::string>(&v)) f.setAsString(*s);
-            else if (const auto* d = std::get_if<double>(&v)) f.setAsFloat(*d);
-            else if (const auto* date = std::get_if<dbe::Date>(&v)) f.setAsDate(*date);
-        }
-        t_.post();
-    }
-
-  private:
-    dbe::Table t_;
-};
-
-// The DOS 2.* files of the dkgen persons and statements.
-uint64_t writeDosSource(const std::string& folder, const dkgen::GenOptions& o) {
-    fs::create_directories(folder);
-    std::map<std::string, std::string> kindName, countryName, regionName;
-    const auto& refs = dkgen::ImportReferenceTables();
-    for (const dkgen::Row& r : refs[0].rows) kindName.emplace(r.text("D_CODE"), r.text("D_MIDDLE"));
-    for (const dkgen::Row& r : refs[1].rows) countryName.emplace(r.text("KOD"), r.text("NAME"));
-    for (const dkgen::Row& r : refs[2].rows) regionName.emplace(r.text("KODREG"), r.text("NAME"));
-    std::vector<dbe::FieldDef> list = {
-        {"NOM", LogicalType::Int32, 6},      {"FAM", LogicalType::Char, 25},    {"NAME", LogicalType::Char, 15},
-        {"OTC", LogicalType::Char, 15},      {"DATEROG", LogicalType::Date},    {"DOK", LogicalType::Char, 40},
-        {"INN", LogicalType::Char, 12},      {"MESTO", LogicalType::Char, 1},   {"STATUS", LogicalType::Char, 1},
-        {"ADRES", LogicalType::Char, 160},   {"NOMDOK", LogicalType::Int32, 6}, {"PERIOD", LogicalType::Char, 12},
-        {"DSVED", LogicalType::Date},        {"DATAVID", LogicalType::Date},    {"OSH", LogicalType::Char, 20},
-        {"NOSIT", LogicalType::Char, 10}};
-    const char* const sums[][2] = {{"SGDSUM", "SGDSUM"},   {"SGDOBL", "OBLAGSUM"},  {"SGDIS", "ISCHDOHSUM"},
-                                   {"SGDUD", "UDSUM"},     {"KOEFSUM", "KOEFSUM"},  {"KOEFOBL", "KOEFOBL"},
-                                   {"KOEFIS", "ISCHKOESUM"}, {"KOEFUD", "KOEFUD"},  {"VIGSUM", "TOTSUMMAT"},
-                                   {"VIGOBL", "OBLSUMMAT"}, {"VIGIS", "ISCHSUMMAT"}, {"VIGUD", "UDSUMMAT"},
-                                   {"SUMGNI", "SUMNALINSP"}};
-    for (const auto& s : sums) list.push_back({s[0], LogicalType::Float, 12, 2});
-    static const std::vector<std::string> months = {"S1", "S2", "S3", "S4",  "S5",  "S6",
-                                                    "S7", "S8", "S9", "S10", "S11", "S12"};
-    for (const std::string& m : months) list.push_back({m, LogicalType::Float, 12, 2});
-    Writer persons(folder, "spisok.dbf", list);
-    Writer incomes(folder, "doxod.dbf",
-                   {{"NOM", LogicalType::Int32, 6}, {"KOD", LogicalType::Char, 4}, {"SUM", LogicalType::Float, 15, 2},
-                    {"KSK", LogicalType::Char, 2}, {"SK", LogicalType::Float, 12, 2}});
-    Writer deductions(folder, "vicet.dbf",
-                      {{"NOM", LogicalType::Int32, 6}, {"KOD", LogicalType::Char, 2}, {"SUM", LogicalType::Float, 12, 2}});
-    Writer homes(folder, "object.dbf", {{"NOM", LogicalType::Int32, 6}, {"OBJECT", LogicalType::Char, 150}});
-    uint64_t lines = 0;
-    for (uint32_t nom = 1; nom <= o.persons; ++nom) {
-        const dkgen::Person p = dkgen::PersonAt(o, nom);
-        const dkgen::Row& r = p.row;
-        const dkgen::Statement st = dkgen::StatementAt(o, nom - 1);
-        const dkgen::Row& s = st.row;
-        // The address as DOS data wrote it: the country's name, the region's name and type.
-        const std::string adres = r.text("ADRES");
-        std::vector<std::string> items;
-        for (int n = 1; n <= 10; ++n) items.push_back(dk::GetListItem(adres, n));
-        items[0] = countryName[items[0]];
-        if (!items[2].empty()) items[2] = regionName[items[2]] + " \xEE\xE1\xEB";  // обл
-        std::vector<std::pair<const char*, dkgen::Value>> cells = {
-            {"NOM", double(nom)},
-            {"FAM", r.text("FAM")},
-            {"NAME", r.text("NAME")},
-            {"OTC", r.text("OTC")},
-            {"DATEROG", *r.find("DATEROG")},
-            {"DOK", kindName[r.text("DKOD")] + ", " + r.text("DNOM")},
-            {"INN", r.text("INNFL")},
-            {"MESTO", r.text("JOBSTATUS")},
-            {"STATUS", r.text("STATUS")},
-            {"ADRES", dk::JoinList(items)},
-            {"NOMDOK", double(std::stoi(s.text("IDDOK")))},
-            {"PERIOD", s.text("MES")},
-            {"DSVED", *s.find("DSVED")},
-            {"DATAVID", *s.find("DATAVID")},
-            {"OSH", s.text("ERROR")},
-            {"NOSIT", s.text("NOSIT")}};
-        for (const auto& sum : sums) cells.push_back({sum[0], s.number(sum[1])});
-        for (int m = 1; m <= 12; ++m) cells.push_back({months[m - 1].c_str(), s.number("SOVDOH" + std::to_string(m))});
-        persons.row(cells);
-        for (const dkgen::Row& l : st.incomes)
-            incomes.row({{"NOM", double(nom)}, {"KOD", l.text("KOD")}, {"SUM", l.number("SUM")},
-                         {"KSK", l.text("KODSK")}, {"SK", l.number("SK")}});
-        for (const dkgen::Row& l : st.deductions)
-            deductions.row({{"NOM", double(nom)}, {"KOD", l.text("KOD")}, {"SUM", l.number("SUM")}});
-        for (const dkgen::Row& l : st.newHomes) homes.row({{"NOM", double(nom)}, {"OBJECT", l.text("NAME")}});
-        lines += st.incomes.size() + st.deductions.size() + st.newHomes.size();
-    }
-    return lines;
 }
 
 struct Counts {
@@ -302,7 +205,10 @@ Figures measure(const std::string& root, uint32_t persons, int runs) {
     // The sources: Win 3.2 as a dkgen installation, DOS written from the same records, and
     // the IMP reference tables beside the program.
     writeInstallation(root + "/win", full);
-    f.sourceLines = writeDosSource(root + "/dos", full);
+    dkgen::GenOptions dos = full;
+    dos.samePersons = std::make_shared<const std::vector<dkgen::Row>>(dkgen::ReadSamePersons(root + "/win/BASE", persons));
+    dkgen::WriteDosData(root + "/dos", dos);
+    for (const char* t : {"doxod", "vicet", "object"}) f.sourceLines += count((root + "/dos").c_str(), t);
     dkgen::WriteImportReference(root + "/program/IMP");
     const std::string imp = root + "/program/IMP";
     writeInstallation(root + "/empty", empty);
