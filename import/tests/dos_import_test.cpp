@@ -28,10 +28,15 @@ std::string joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-TEST(DosImport, PersonsStatementsAndLinesOfAnEmptyDatabase) {
+// DOS data as the DOS program kept them (code page 866) and as another tool may have saved
+// them (Windows-1251): the engine hands the import the same texts.
+class DosImport : public ::testing::TestWithParam<uint8_t> {};
+INSTANTIATE_TEST_SUITE_P(CodePages, DosImport, ::testing::Values(0x26, 0xC9));
+
+TEST_P(DosImport, PersonsStatementsAndLinesOfAnEmptyDatabase) {
     Installation inst;
     const std::string src = inst.source();
-    createDosSource(src);
+    createDosSource(src, GetParam());
     std::vector<Row> list = {
         person("11", "Иванов", "Петр", "Сидорович", "01.02.1970", "Паспорт, 45 01 123456", "1",
                "Россия,  101000,  Москва г,  ,  Москва г,  ,  Ленина ул,  5,  2,  17", "5"),

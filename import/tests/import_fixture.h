@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,11 +33,11 @@ using LT = dbe::LogicalType;
 
 // Creates a table in db (an alias or a folder) with its tags from the index list, if any.
 inline void createTable(const std::string& db, const std::string& file, const std::vector<dbe::FieldDef>& fields,
-                        bool tags = true) {
+                        bool tags = true, std::optional<uint8_t> languageDriver = std::nullopt) {
     dbe::Table t;
     t.setDatabaseName(db);
     t.setTableName(file);
-    t.createTable(fields);
+    t.createTable(fields, languageDriver);
     if (!tags) return;
     const dk::IndexList list = dk::MakeIndexList();
     if (list.FindIndexDef(file) < 0) return;
@@ -81,14 +82,16 @@ inline std::vector<dbe::FieldDef> DosListFields() {
     return f;
 }
 
-inline void createDosSource(const std::string& folder) {
-    createTable(folder, "spisok.dbf", DosListFields(), false);
+// languageDriver: the code page of the tables (0x26: DOS 866; none: the engine's own).
+inline void createDosSource(const std::string& folder, std::optional<uint8_t> languageDriver = std::nullopt) {
+    createTable(folder, "spisok.dbf", DosListFields(), false, languageDriver);
     createTable(folder, "doxod.dbf",
                 {{"NOM", LT::Int32, 6}, {"KOD", LT::Char, 4}, {"SUM", LT::Float, 15, 2}, {"KSK", LT::Char, 2},
                  {"SK", LT::Float, 12, 2}},
-                false);
-    createTable(folder, "vicet.dbf", {{"NOM", LT::Int32, 6}, {"KOD", LT::Char, 2}, {"SUM", LT::Float, 12, 2}}, false);
-    createTable(folder, "object.dbf", {{"NOM", LT::Int32, 6}, {"OBJECT", LT::Char, 150}}, false);
+                false, languageDriver);
+    createTable(folder, "vicet.dbf", {{"NOM", LT::Int32, 6}, {"KOD", LT::Char, 2}, {"SUM", LT::Float, 12, 2}}, false,
+                languageDriver);
+    createTable(folder, "object.dbf", {{"NOM", LT::Int32, 6}, {"OBJECT", LT::Char, 150}}, false, languageDriver);
 }
 
 // Win 3.2 source tables: the current layouts with their index files.
