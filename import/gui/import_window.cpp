@@ -38,7 +38,7 @@ void setButtonTextColor(QPushButton* b, const QColor& c) {
 }  // namespace
 
 TfmImpSpis::TfmImpSpis(dk::TdmGORN& dm, QWidget* owner)
-    : ui::Form(owner), dm_(dm), run_(*this, dm, flags_) {
+    : ui::Form(owner), run_(*this, dm, flags_) {
     setObjectName(QStringLiteral("fmImpSpis"));
     // outer 418 x 92 with the usual dialog frame, placed at 200, 108 until a position is saved
     setFixedDialog(410, 65);

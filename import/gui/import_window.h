@@ -62,7 +62,6 @@ class TfmImpSpis : public ui::Form, public dkimp::RunHost {
   private:
     void tmStartTimer();
 
-    dk::TdmGORN& dm_;
     dkimp::ImportFlags flags_;
     dkimp::ImportRun run_;
     ui::MessagePump pump_;
