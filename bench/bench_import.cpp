@@ -216,6 +216,7 @@ Figures measure(const std::string& root, uint32_t persons, int runs) {
         const std::string dir = root + "/" + name;
         fs::remove_all(dir);
         fs::copy(root + "/" + from, dir, fs::copy_options::recursive);
+        ::sync();  // what is written before a run is not written back during it
         useInstallation(dir);
     };
     std::vector<Records> lists;
@@ -259,6 +260,8 @@ int main(int argc, char** argv) {
     Figures full, half;
     try {
         full = measure(root + "/full", persons, runs);
+        fs::remove_all(root + "/full");  // written back while the half size is measured otherwise
+        ::sync();
         half = measure(root + "/half", persons / 2, runs);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_import: %s\n", e.what());
