@@ -19,6 +19,11 @@
 // - with an index tag selected the order is the tag's (equal keys by record number) and a
 //   range, when set, bounds first/last/next/prior and the end states like the table's ends.
 //
+// Shared opens: several programs may change the table at once (see shared_table.h). A record
+// that a Table edits is locked for other programs from edit() until post or cancel: their
+// edit() or deleteRecord() of it fails with RecordLocked. Tables of one program do not lock
+// each other out.
+//
 // Production index: when header byte 28 is 1 the table's .mdx opens with it (a missing file
 // fails the open with NoSuchIndex); every change through any Table keeps every tag right,
 // entries of deleted records stay (unless a FOR condition drops them) and are skipped.
@@ -242,6 +247,7 @@ class Table {
     std::unique_ptr<RecordOrder> makeOrder(const std::string& indexName, TagOrder*& tag) const;
     TagOrder& requireTagOrder(const char* what) const;
     void placeAt(uint32_t recno, std::string key);
+    void releaseRecordLock();
 
     // Field access (through Field).
     const uint8_t* recordData() const { return buffer_.data(); }
@@ -266,6 +272,7 @@ class Table {
     TableState state_ = TableState::Inactive;
     uint32_t recno_ = 0;       // current record (0: none)
     std::string key_;          // the order's part of the position
+    uint32_t lockedRecno_ = 0;  // the record this Table edits under its lock (0: none)
     uint32_t savedRecno_ = 0;  // the record to return to when an append is cancelled
     std::string savedKey_;
     bool hasRecord_ = false, eof_ = true, bof_ = true, modified_ = false;
