@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "dbe/cp1251.h"
-#include "dk_proc_text.h"
 #include "name_pools.h"
 #include "person_texts.h"
 #include "prng.h"
 #include "reference_books.h"
 #include "table_dictionary.h"
+#include "text_procedures.h"
 
 namespace dkgen {
 namespace {
