@@ -12,9 +12,8 @@
 #include "table_dictionary.h"
 
 namespace dkgen {
-namespace {
 
-void put(dbe::Field& f, const Value& v) {
+void PutValue(dbe::Field& f, const Value& v) {
     if (const auto* t = std::get_if<std::string>(&v)) {
         f.setAsString(*t);
     } else if (const auto* d = std::get_if<double>(&v)) {
@@ -28,6 +27,8 @@ void put(dbe::Field& f, const Value& v) {
         f.setAsBoolean(std::get<bool>(v));
     }
 }
+
+namespace {
 
 uint64_t writeTable(const std::string& folder, const dk::TableDef& def, const GenOptions& o,
                     std::string& path) {
@@ -46,7 +47,7 @@ uint64_t writeTable(const std::string& folder, const dk::TableDef& def, const Ge
             const auto it = fields.find(name);
             if (it == fields.end())
                 throw dbe::Error(dbe::code::InvalidFieldName, {"Table: " + table.filePath(), "Field: " + name});
-            put(*it->second, value);
+            PutValue(*it->second, value);
         }
         table.post();
         ++count;

@@ -33,6 +33,9 @@ inline constexpr int kHeaderYear = 2000, kHeaderMonth = 3, kHeaderDay = 31;
 // Writes that date into the header of the closed table at path.
 void StampHeaderDate(const std::string& path);
 
+// Stores a generated value in a field of the record being edited.
+void PutValue(dbe::Field& f, const Value& v);
+
 // The four tables that only the index list names: the fields their tags use, each as wide as
 // the code it holds is in the dictionary (income codes as KLDOX31.KOD, deduction codes as
 // KLVIC30.KOD, the flag as K5_32.FLAG).
