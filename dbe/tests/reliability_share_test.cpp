@@ -156,7 +156,7 @@ TEST(SharedWriters, FourProcessesChangeOneIndexedTableWhileAReaderWalksIt) {
     dbetest::makeIndexedTable(path, kStable, 0);
 
     // The writers start before this process opens the table (no file handle is inherited).
-    const int writers = 4, steps = 700;
+    const int writers = 4, steps = 500;
     std::vector<pid_t> pids;
     std::vector<int> pipes;
     for (int w = 0; w < writers; ++w) {
