@@ -108,6 +108,7 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
         break;
     }
     DbfHeader header = readDbfHeader(*file, path);
+    checkRecordsPresent(header, file->size(), path);
     std::unique_ptr<ProductionIndex> index;
     if (header.mdxFlag == 1) {
         const std::string mdx = ProductionIndex::findFile(path);
