@@ -253,7 +253,7 @@ TEST_F(MigrWindow, RunRefusesToCloseWhileBusy) {
     EXPECT_FALSE(inst.exists("/BASE/spisok.mdx"));
     EXPECT_FALSE(inst.exists("/SPRAV/k5uli.mdx"));
     EXPECT_TRUE(inst.exists("/dk_serv.exe"));  // box unticked
-    EXPECT_EQ(inst.read("SPISOK32").size(), 3u);
+    EXPECT_EQ(inst.read("SPISOK32").size(), 4u);
     EXPECT_EQ(w->gg->progress(), w->gg->maxValue());
 }
 
