@@ -54,7 +54,7 @@ TableRebuild::TableRebuild(const Table& target) : s_(std::make_unique<State>()) 
             if (h.mdxFlag == 1) {
                 s.mdxPath = productionIndexPath(s.path);
                 s.def = readIndexDefinition(s.mdxPath);
-                s.keys.emplace(s.def.tags, h.fields);  // every tag must be buildable
+                s.keys.emplace(s.def.tags, h);  // every tag must be buildable
             }
             head.resize(h.headerLen);
             file->read(0, head.data(), head.size());
