@@ -118,6 +118,7 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
     std::unique_ptr<ProductionIndex> index;
     try {
         header = readDbfHeader(*file, path);
+        checkRecordsPresent(header, file->size(), path);
         if (header.mdxFlag == 1) {
             const std::string mdx = ProductionIndex::findFile(path);
             if (!mdx.empty()) {

@@ -122,8 +122,7 @@ class SharedTable {
     uint64_t changeCount() const { return changes_; }
 
     // Records present: the header's count, but never more than the complete records the file
-    // holds (a file cut short is read as far as it goes; the next append continues after the
-    // last complete record and corrects the count).
+    // holds (the open refuses a file cut short; this guards against one shrinking while open).
     uint32_t recordCount() const;
     bool readRecord(uint32_t recno, uint8_t* out) const;  // false beyond recordCount()
     bool isDeleted(uint32_t recno) const;
