@@ -75,11 +75,10 @@ TEST_F(ImportWindow, AWholeRunOfEachKind) {
     for (const int kind : {2, 3}) {
         SCOPED_TRACE(kind);
         bool seen = false;
+        QElapsedTimer called;
         whenUp(named("fmImpSpis"), [&](QWidget* w) {
             auto* window = static_cast<TfmImpSpis*>(w);
             seen = true;
-            QElapsedTimer shown;
-            shown.start();
             EXPECT_EQ(window->windowTitle(), kind == 2 ? QStringLiteral("Импорт данных \"Данник\" DOS-версии 2.*")
                                                        : QStringLiteral("Импорт данных \"Данник\" Win-версии 3.2"));
             EXPECT_EQ(window->bbnClose->text(), QStringLiteral("? Стоп ?"));
@@ -87,9 +86,9 @@ TEST_F(ImportWindow, AWholeRunOfEachKind) {
             EXPECT_EQ(window->focusWidget(), window->bbnClose);
             EXPECT_EQ(window->ggImp->maxValue(), 10);
             EXPECT_TRUE(window->tmStart->isActive());
-            // The run starts 700 ms after the window was shown, never before.
+            // The run starts 700 ms after the window was shown (so after the call), never before.
             ASSERT_TRUE(guitest::waitFor([&] { return window->bbnClose->text() != QStringLiteral("? Стоп ?"); }, 20000));
-            EXPECT_GE(shown.elapsed(), 600);
+            EXPECT_GE(called.elapsed(), 700);
             EXPECT_EQ(window->bbnClose->text(), QStringLiteral("! Готово !"));
             EXPECT_EQ(buttonColor(window->bbnClose), QColor(0, 128, 0));
             EXPECT_EQ(window->ggImp->maxValue(), kind == 2 ? 3 : 0);
@@ -98,6 +97,7 @@ TEST_F(ImportWindow, AWholeRunOfEachKind) {
             guitest::saveShot(window, QStringLiteral("import_window_done_%1").arg(kind));
             QTest::mouseClick(window->bbnClose, Qt::LeftButton);
         });
+        called.start();
         ImportOldData(*dm_, inst_.source() + "/", static_cast<uint8_t>(kind));
         EXPECT_TRUE(seen);
         EXPECT_TRUE(errors_.isEmpty()) << errors_.join("\n").toStdString();
