@@ -67,14 +67,6 @@ Figures measure(const dkgen::GenOptions& o) {
     const std::string base = root + "/BASE", sprav = root + "/SPRAV";
     const std::string fresh = root + "/FRESH", floor = root + "/FLOOR";
     dkgen::WriteDatabase({base, sprav}, o);
-    // The four tables only the index list names (dkgen does not write them).
-    for (const char* name : {"KD32_.DBF", "KDO32_.DBF", "KDS32_.DBF", "KV32_.DBF"}) {
-        dbe::Table t;
-        t.setDatabaseName(base);
-        t.setTableName(name);
-        t.createTable({{"KOD", dbe::LogicalType::Char, 4}, {"KODDOH", dbe::LogicalType::Char, 4},
-                       {"FLAG", dbe::LogicalType::Char, 1}});
-    }
     std::ofstream(root + "/dbe.ini") << "[DK_B]\nPATH=" << base << "\n[DK_S]\nPATH=" << sprav << "\n";
     dbe::config::loadFile(root + "/dbe.ini");
 

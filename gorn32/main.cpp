@@ -22,7 +22,6 @@ int main(int argc, char** argv) {
 
     auto* main = new gorn::TfmMain;
     ui::setMainWindow(main);
-    main->setStartCheck([](dk::StartCheckHost& host) { dk::StartCheck(host, "mdx"); });
 
     // The data module comes after the main window, which opened the settings file. Without
     // its connection the program cannot run at all.
@@ -35,6 +34,7 @@ int main(int argc, char** argv) {
         delete main;
         return 1;
     }
+    main->setStartCheck([&dm](dk::StartCheckHost& host) { dk::ProgramStartCheck(host, *dm); });
     gorn::registerServiceCommands(*main, *dm);
     gorn::registerKladrCommands(*main, *dm);
     main->show();

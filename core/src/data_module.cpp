@@ -118,6 +118,18 @@ void TdmGORN::dmGORNCreate() {
     }
 }
 
+void TdmGORN::OpenClosedReferenceTables() {
+    for (const auto member : kKeptOpen) {
+        dbe::Table& t = this->*member;
+        if (t.active()) continue;
+        try {
+            t.open();
+        } catch (const dbe::Error&) {
+            // shown once, when the module was created
+        }
+    }
+}
+
 void TdmGORN::dmGORNDestroy() {
     for (auto it = std::rbegin(kKeptOpen); it != std::rend(kKeptOpen); ++it) (this->**it).close();
 }

@@ -43,6 +43,9 @@ class TdmGORN {
     void dmGORNCreate();
     // Closes tbDoc, tbCountry, tbTip and tbReg, in this order.
     void dmGORNDestroy();
+    // Opens those of tbReg, tbTip, tbCountry and tbDoc that are closed, in this order; one
+    // that does not open stays closed without a word.
+    void OpenClosedReferenceTables();
 
     dbe::Database dbGorn;
 

@@ -22,8 +22,4 @@ public:
 // the passes over the tables and index files, the settings record); raises on failure.
 using StartCheckProc = std::function<void(StartCheckHost& host)>;
 
-// The waits and message texts of the check around its passes; what runs while the data
-// layer is not linked into the program.
-void SplashOnlyStartCheck(StartCheckHost& host);
-
 }  // namespace dk

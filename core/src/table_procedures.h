@@ -1,9 +1,8 @@
-// Table, file and time procedures shared by the parts of gorn32 (unit Dk_proc): the folder of
-// a database alias, joining and measuring files, the production-index flag of a table's
-// header, and the time of day in milliseconds. Paths are used whole, whatever their length.
+// Table and file procedures shared by the parts of gorn32 (unit Dk_proc): the folder of a
+// database alias, joining and measuring files, and the production-index flag of a table's
+// header. Paths are used whole, whatever their length.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,13 +32,5 @@ std::string TableFilePath(const dbe::Table& table);
 // over without an error; an unknown alias raises. The file is only ever opened for update.
 void ClearMdxFlag(const dbe::Table& table);
 void SetMdxFlag(const dbe::Table& table);
-
-struct TimeOfDay {
-    int hour = 0, minute = 0, second = 0, msec = 0;
-};
-// ((hours * 3600 + minutes * 60 + seconds) * 1000) + milliseconds.
-int32_t TimeToMSec(const TimeOfDay& time);
-// The local time of day now.
-TimeOfDay CurrentTimeOfDay();
 
 }  // namespace dk

@@ -1,4 +1,4 @@
-// Table, file and time procedures.
+// Table and file procedures.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -8,6 +8,7 @@
 
 #include "dbe/error.h"
 #include "installation.h"
+#include "refusing_fs.h"
 #include "table_procedures.h"
 
 using namespace dk;
@@ -31,13 +32,10 @@ struct TableObject : dbe::Table {
 
 }  // namespace
 
-TEST(DkProcTable, JoinPathAndTimeToMSec) {
+TEST(DkProcTable, JoinPath) {
     EXPECT_EQ(JoinPath("", "kladr.dbf"), "kladr.dbf");
     EXPECT_EQ(JoinPath("/data/", "kladr.dbf"), "/data/kladr.dbf");
     EXPECT_EQ(JoinPath("/data", "kladr.dbf"), "/data/kladr.dbf");
-    EXPECT_EQ(TimeToMSec({0, 0, 0, 0}), 0);
-    EXPECT_EQ(TimeToMSec({23, 59, 59, 999}), 86399999);
-    EXPECT_EQ(TimeToMSec({1, 2, 3, 4}), 3723004);
 }
 
 TEST(DkProcTable, AliasPathAndFileSize) {
@@ -77,6 +75,13 @@ TEST(DkProcTable, MdxFlagIsWrittenIntoTheTablesOwnFileOnly) {
     std::ofstream(text) << std::string(40, 'a');
     EXPECT_NO_THROW(SetMdxFlag(TableObject("DK_S", "NOTES")));
     EXPECT_EQ(Installation::bytes(text), std::string(40, 'a'));
+    {
+        // Read-only whoever runs the test (root may write into a file without permission).
+        dktest::RefusingFileSystem files;
+        files.readOnly = {dbf};
+        EXPECT_NO_THROW(SetMdxFlag(TableObject("DK_S", "K7SOCR")));
+        EXPECT_EQ(byte28(dbf), 0);
+    }
     if (::geteuid() != 0) {
         fs::permissions(dbf, fs::perms::owner_read);
         EXPECT_NO_THROW(SetMdxFlag(TableObject("DK_S", "K7SOCR")));

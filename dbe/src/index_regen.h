@@ -33,8 +33,9 @@ IndexDefinition readIndexDefinition(const std::string& mdxPath);
 // The compiled keys of every tag of an index for one table.
 class TagKeys {
   public:
-    // Throws Error(InvalidIndexExpr) naming the tag when an expression does not compile.
-    TagKeys(const std::vector<mdx::TagInfo>& tags, const std::vector<DbfField>& fields);
+    // Compiled for the fields of the table's header and the code page of its language
+    // driver. Throws Error(InvalidIndexExpr) naming the tag when an expression does not compile.
+    TagKeys(const std::vector<mdx::TagInfo>& tags, const DbfHeader& table);
 
     size_t size() const { return tags_.size(); }
     // Whether the record belongs in tag i (its FOR condition holds; every record without one).
@@ -67,6 +68,11 @@ class RecordReader {
     const DbfHeader& header_;
     std::vector<uint8_t> copy_;
 };
+
+// Writes a complete index file at path (replacing any file there) with the tags of def, built
+// from records 1..count of dbf, and syncs it.
+void buildIndexFile(const std::string& path, const IndexDefinition& def, const TagKeys& keys,
+                    const File& dbf, const DbfHeader& header, uint32_t count);
 
 // Replaces the production index of the table at dbfPath with one regenerated from records
 // 1..count of dbf (written beside as NAME.mdx.tmp, synced, renamed over). Nothing happens when

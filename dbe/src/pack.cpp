@@ -26,6 +26,9 @@ class RenamedFile final : public File {
     void truncate(uint64_t n) override { inner_->truncate(n); }
     void sync() override { inner_->sync(); }
     bool tryLock(LockMode mode) override { return inner_->tryLock(mode); }
+    bool tryLockRange(uint64_t off, uint64_t len, LockMode mode) override {
+        return inner_->tryLockRange(off, len, mode);
+    }
 
   private:
     std::unique_ptr<File> inner_;
@@ -56,7 +59,7 @@ void packTable(SharedTable& table) {
     std::unique_ptr<TagKeys> keys;
     if (!mdxPath.empty()) {
         def = readIndexDefinition(mdxPath);
-        keys = std::make_unique<TagKeys>(def.tags, h.fields);
+        keys = std::make_unique<TagKeys>(def.tags, h);
     }
 
     FileSystem& fs = fileSystem();

@@ -241,6 +241,7 @@ void Table::open() {
     auto shared = SharedTable::acquire(path, exclusive_);
     try {
         shared_ = shared;
+        codePage_ = codePageOfDriver(shared_->header().langDriver);
         bindFields();
         order_ = makeOrder(indexName_, tagOrder_);
         detail::joinConnection(*this, *shared_);
@@ -277,6 +278,7 @@ void Table::close() {
     } catch (...) {
         failed = std::current_exception();
     }
+    releaseRecordLock();
     order_.reset();
     tagOrder_ = nullptr;
     unbindFields();
@@ -317,7 +319,10 @@ void Table::checkBrowseMode() {
 // ---- records ---------------------------------------------------------------------------
 
 void Table::fetch() {
-    if (!shared_->readRecord(recno_, buffer_.data())) {
+    // Not a record that another program is writing at this moment.
+    const bool there =
+        shared_->readConsistent([&] { return shared_->readRecord(recno_, buffer_.data()); });
+    if (!there) {
         std::fill(buffer_.begin(), buffer_.end(), ' ');
     }
     hasRecord_ = true;
@@ -528,10 +533,26 @@ void Table::edit() {
     checkWritable();
     if (state_ == TableState::Edit || state_ == TableState::Insert) return;
     if (!hasRecord_) return append();
-    // Start from what is in the file now, not from what was read at the last move.
-    fetch();
+    // Another program editing the record holds its lock: the edit is refused, as in dBase.
+    if (!shared_->lockRecord(recno_))
+        throw Error(code::RecordLocked, {context(), "Record: " + std::to_string(recno_),
+                                         "the record is being edited by another program"});
+    lockedRecno_ = recno_;
+    try {
+        // Start from what is in the file now, not from what was read at the last move.
+        fetch();
+    } catch (...) {
+        releaseRecordLock();
+        throw;
+    }
     modified_ = false;
     setState(TableState::Edit);
+}
+
+void Table::releaseRecordLock() {
+    if (lockedRecno_ == 0) return;
+    if (shared_) shared_->unlockRecord(lockedRecno_);
+    lockedRecno_ = 0;
 }
 
 void Table::post() {
@@ -546,10 +567,14 @@ void Table::post() {
         hasRecord_ = true;
         eof_ = bof_ = false;
     } else if (state_ == TableState::Edit) {
-        // The deletion mark stays as the file has it (another cursor may have deleted it).
-        std::vector<uint8_t> now(buffer_.size());
-        if (shared_->readRecord(recno_, now.data())) buffer_[0] = now[0];
-        shared_->writeRecord(recno_, buffer_.data());
+        {
+            SharedTable::ChangeScope change(*shared_);
+            // The deletion mark stays as the file has it (another cursor may have deleted it).
+            std::vector<uint8_t> now(buffer_.size());
+            if (shared_->readRecord(recno_, now.data())) buffer_[0] = now[0];
+            shared_->writeRecord(recno_, buffer_.data());
+        }
+        releaseRecordLock();
         CursorPos p;
         if (order_->seekRecord(recno_, p)) key_ = std::move(p.key);
     } else {
@@ -584,6 +609,7 @@ void Table::cancel() {
     } else if (state_ == TableState::Edit) {
         modified_ = false;
         state_ = TableState::Browse;
+        releaseRecordLock();
         fetch();
     } else {
         return;
@@ -597,11 +623,21 @@ void Table::deleteRecord() {
     if (state_ == TableState::Insert) return cancel();
     if (!hasRecord_) throw Error(code::NoCurrentRecord, {context(), "the table is empty"});
     const uint32_t gone = recno_;
-    {
+    // The record's lock for the moment of the delete, unless this Table edits it already.
+    const bool held = lockedRecno_ == gone;
+    if (!held && !shared_->lockRecord(gone))
+        throw Error(code::RecordLocked, {context(), "Record: " + std::to_string(gone),
+                                         "the record is being edited by another program"});
+    try {
         SharedTable::WriterScope writer(*shared_, this);
         shared_->setDeleted(gone, true);
+    } catch (...) {
+        if (!held) shared_->unlockRecord(gone);
+        throw;
     }
+    if (!held) shared_->unlockRecord(gone);
     modified_ = false;
+    releaseRecordLock();
     if (state_ != TableState::Browse) setState(TableState::Browse);
     positionAfterLoss(gone);
     fire(TableEvent::DataSetChanged);
@@ -627,6 +663,7 @@ void Table::emptyTable() {
     if (state_ == TableState::Edit || state_ == TableState::Insert) {
         modified_ = false;
         state_ = TableState::Browse;
+        releaseRecordLock();
     }
     if (shared_->users() > 1)
         throw Error(code::NeedExclusiveAccess,
@@ -696,7 +733,7 @@ uint16_t Table::pack() {
     }
 }
 
-void Table::createTable(const std::vector<FieldDef>& defs) {
+void Table::createTable(const std::vector<FieldDef>& defs, std::optional<uint8_t> languageDriver) {
     if (active()) throw Error(code::TableIsOpen, {context(), "close the table before creating it"});
     const std::string path = resolvePath(false);
     auto bad = [&](const std::string& field, const std::string& what) {
@@ -772,8 +809,8 @@ void Table::createTable(const std::vector<FieldDef>& defs) {
             throw Error(code::NeedExclusiveAccess,
                         {"Table: " + path, "the table is in use by another program"});
     }
-    const std::vector<uint8_t> bytes =
-        buildDbfFile(fields, config::languageDriver(), Date::today());
+    const std::vector<uint8_t> bytes = buildDbfFile(
+        fields, languageDriver ? *languageDriver : config::languageDriver(), Date::today());
     const std::string tmp = path + ".tmp";
     {
         auto f = fileSystem().open(tmp, OpenMode::Create);
@@ -806,6 +843,11 @@ uint8_t Table::productionIndexFlag() const {
 uint8_t Table::languageDriver() const {
     checkActive();
     return shared_->header().langDriver;
+}
+
+CodePage Table::codePage() const {
+    checkActive();
+    return codePage_;
 }
 
 // ---- listeners -------------------------------------------------------------------------

@@ -4,11 +4,16 @@
 // starts from there, so changes through other cursors (which move the index's change count)
 // are taken in: the walk continues at the entry that follows the position in index order.
 //
+// In shared use every public operation is one consistent read (SharedTable::readConsistent):
+// it sees no change of another program half made, and starts again from its position when one
+// came in between.
+//
 // A range limits the walk to the entries whose key lies between two bounds, both inclusive,
 // each compared over its own length (the padded leading key fields it was built from).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +55,13 @@ class TagOrder final : public RecordOrder {
     bool rangeActive() const { return ranged_; }
 
   private:
+    // Runs read on a copy of p, as one consistent read; p takes the result when it succeeds.
+    bool consistent(CursorPos& p, const std::function<bool(CursorPos&)>& read);
+    bool lastNow(CursorPos& p);
+    bool nextNow(CursorPos& p);
+    bool priorNow(CursorPos& p);
+    bool seekRecordNow(uint32_t recno, CursorPos& p);
+    bool seekKeyNow(const Bound& b, bool nearest, CursorPos& p);
     bool visible();          // the cursor's entry: a live record that still matches
     int againstLow() const;  // the cursor's key against the range's low bound
     int againstHigh() const;

@@ -3,12 +3,16 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "dbe/error.h"
 
 namespace dbetest {
 
@@ -29,6 +33,16 @@ class ScratchDir {
     std::string path_;
 };
 
+// The engine code of the error f raises; 0 when it raises none.
+inline uint16_t errorCode(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const dbe::Error& e) {
+        return e.code();
+    }
+    return 0;
+}
+
 inline std::vector<uint8_t> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -37,6 +51,18 @@ inline std::vector<uint8_t> readBytes(const std::string& path) {
 inline void writeBytes(const std::string& path, const std::vector<uint8_t>& b) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// What a shell command prints on standard output; a failed command adds "\nEXIT FAILURE".
+inline std::string commandOutput(const std::string& cmd) {
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    if (::pclose(p) != 0) out += "\nEXIT FAILURE";
+    return out;
 }
 
 }  // namespace dbetest

@@ -322,10 +322,7 @@ void TfmMain::FormShow() {
     splash_->show();
     ui::processMessages();
     const bool checked = ui::guarded([this] {
-        if (startCheck_)
-            startCheck_(*splash_);
-        else
-            dk::SplashOnlyStartCheck(*splash_);
+        if (startCheck_) startCheck_(*splash_);
     });
     if (checked) {
         LoadFormPos(this);

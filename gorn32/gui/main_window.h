@@ -35,8 +35,8 @@ public:
     explicit TfmMain(QWidget* owner = nullptr);  // FormCreate
     ~TfmMain() override;                         // FormDestroy
 
-    // The startup check that FormShow runs behind the splash window; until one is set, only
-    // the splash window's waits run.
+    // The startup check that FormShow runs behind the splash window (the program sets it
+    // before the window is shown).
     void setStartCheck(dk::StartCheckProc check) { startCheck_ = std::move(check); }
 
     // The command behind a handler name ("miImpSved25Click", "imClassImportClick",

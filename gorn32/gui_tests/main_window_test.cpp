@@ -492,15 +492,3 @@ TEST_F(MainWindowTest, AboutBoxRestoresWhereItWasClosed) {
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 }
-
-TEST(SplashOnlyStartCheck, WaitsAndShowsTheCheckTextsInOrder) {
-    struct Recorder : dk::StartCheckHost {
-        QStringList calls;
-        void setMessage(std::string_view t) override { calls << "text:" + ui::fromCp1251(t); }
-        void processMessages() override { calls << "pump"; }
-        void delay(int ms) override { calls << "wait:" + QString::number(ms); }
-    } host;
-    dk::SplashOnlyStartCheck(host);
-    EXPECT_EQ(host.calls, (QStringList{"wait:1000", "text:Проверка целостности данных", "pump", "text:",
-                                       "pump", "wait:1000"}));
-}
