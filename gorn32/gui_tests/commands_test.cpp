@@ -132,7 +132,9 @@ TEST_F(MainCommands, ServiceCommandsAskOnlyBeforeEmptying) {
             auto* f = qobject_cast<ui::Form*>(m);
             ASSERT_TRUE(f);
             EXPECT_EQ(f->tag(), c.mode);  // the mode of the item used
-            if (!c.caption.isEmpty()) EXPECT_EQ(f->windowTitle(), c.caption);
+            if (!c.caption.isEmpty()) {
+                EXPECT_EQ(f->windowTitle(), c.caption);
+            }
             if (auto* d = qobject_cast<TfmDataServ*>(m)) {
                 EXPECT_TRUE(waitFor([&] { return d->bbnClose->isEnabled(); }, 20000));
                 QTest::mouseClick(d->bbnClose, Qt::LeftButton);

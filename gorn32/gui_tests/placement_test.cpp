@@ -171,4 +171,4 @@ TEST_P(Placement, TheWindowOpensWhereTheUserLeftIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, Placement, ::testing::Range(0, int(std::size(kKinds))),
-                         [](const auto& info) { return std::string(kKinds[info.param]); });
+                         [](const auto& kind) { return std::string(kKinds[kind.param]); });
