@@ -148,6 +148,7 @@ TEST_P(Placement, TheWindowOpensWhereTheUserLeftIt) {
         kind.open([&](ui::Form* w) {
             if (left) {
                 ASSERT_TRUE(frameComesTo(w, *left));
+                if (i == 2) guitest::saveScreenShot(QStringLiteral("placement-") + w->objectName());
             } else if (kind.design) {
                 ASSERT_TRUE(frameComesTo(w, *kind.design));
             } else {
@@ -161,7 +162,6 @@ TEST_P(Placement, TheWindowOpensWhereTheUserLeftIt) {
             w->setGeometry(target.marginsRemoved(w->windowHandle()->frameMargins()));
             ASSERT_TRUE(frameComesTo(w, target, false));
             left = target;
-            if (i == 1) guitest::saveScreenShot(QStringLiteral("placement-") + w->objectName());
         });
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(left);
