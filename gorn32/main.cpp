@@ -9,6 +9,7 @@
 #include "error_box.h"
 #include "kladr_commands.h"
 #include "main_window.h"
+#include "qt_translations.h"
 #include "service_commands.h"
 #include "start_check.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     ui::Application app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral("3.2.0.0"));
     ui::installFontSubstitutions();
+    ui::installQtTranslations();  // the standard dialogs in Russian
     ui::setApplicationTitle(gorn::kAppTitle);
 
     auto* main = new gorn::TfmMain;

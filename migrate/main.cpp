@@ -1,12 +1,14 @@
 // migr32: converts the data of an earlier installed version of "Данник" to the current layout.
 #include "application.h"
 #include "migration_window.h"
+#include "qt_translations.h"
 #include "question_dialog.h"
 #include "warning_dialog.h"
 
 int main(int argc, char** argv) {
     ui::Application app(argc, argv);
     ui::installFontSubstitutions();
+    ui::installQtTranslations();  // the standard dialogs in Russian
     ui::setApplicationTitle(migr::kMigrAppTitle);
 
     // The main window first, then the two dialogs; all three live until the program ends.

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cassert>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,6 +37,10 @@ std::optional<int> toInt(const QString& item) {
 }
 
 ui::ProfileFile& ini() {
+    // The file lives from OpenIniFile to CloseIniFile; a window that reads or writes its
+    // placement outside that time is a fault of the program. Release builds open the file
+    // again rather than lose the placement.
+    assert(gIni && "the settings file is used outside OpenIniFile .. CloseIniFile");
     if (!gIni) OpenIniFile(QStringLiteral("Gorn32"));
     return *gIni;
 }

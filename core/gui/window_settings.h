@@ -15,7 +15,8 @@ class Form;
 namespace gorn {
 
 // The one settings file of the program, open from OpenIniFile to CloseIniFile (nullptr
-// outside).
+// outside). The procedures below use it only inside that time: a call outside it stops a
+// debug build.
 ui::ProfileFile* SetupIni();
 
 // Opens <program folder>/<name>.ini (an existing file of another letter case is used).

@@ -12,6 +12,13 @@
 
 using namespace gorn;
 
+namespace gorn {
+// Readable columns in failure messages.
+void PrintTo(const GridColumn& c, std::ostream* os) {
+    *os << c.fieldName.toStdString() << "/" << c.width << "/" << c.title.toStdString();
+}
+}  // namespace gorn
+
 namespace {
 
 class SettingsTest : public ::testing::Test {
@@ -147,14 +154,13 @@ TEST_F(SettingsTest, GridColumnsPastA170CharacterPartContinueUnderTheTildeKey) {
     EXPECT_TRUE(raw.contains("~1~,  \r\n"));
     EXPECT_TRUE(raw.contains("dbgDubl~1~0=NOM,  50,  "));
 
+    // read back, every column gets its field, width and title, those of the part after the
+    // "~1~" item too
     FakeGrid fresh;
     fresh.cols = design();
+    for (GridColumn& c : fresh.cols) c.title = "?";
     LoadGridColumns(fresh);
-    // the titles with commas lose their tails: an item cannot contain a comma
-    for (size_t i = 0; i < saved.size(); ++i) {
-        EXPECT_EQ(fresh.cols[i].fieldName, saved[i].fieldName) << i;
-        EXPECT_EQ(fresh.cols[i].width, saved[i].width) << i;
-    }
+    EXPECT_EQ(fresh.cols, saved);
 }
 
 TEST_F(SettingsTest, GridColumnsKeepTheirDesignWhenTheStoredLayoutDoesNotFit) {
@@ -193,4 +199,25 @@ TEST(SettingsKeys, NameWithNumAndGridPartKey) {
     EXPECT_EQ(NameWithNum(GridPartKey("dbgDubl", 1), 0), "dbgDubl~1~0");
     EXPECT_EQ(SettingsItem("0,  10,  20", 2), "10");
     EXPECT_EQ(SettingsItem("0,  10,  20", 4), "");
+}
+
+TEST(SettingsFileLifetime, PlacementsOutsideOpenAndCloseStopADebugBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "a release build opens the file again";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child starts afresh, not forked
+    QTemporaryDir dir;
+    ui::setProgramFolder(dir.path());
+    OpenIniFile("Gorn32");
+    CloseIniFile();
+    ui::Form w;
+    w.setObjectName("fmAbout");
+    FakeGrid grid;
+    grid.cols = design();
+    EXPECT_DEATH(LoadFormPos(&w), "settings file is used outside");
+    EXPECT_DEATH(SaveFormPos(&w), "settings file is used outside");
+    EXPECT_DEATH(LoadGridColumns(grid), "settings file is used outside");
+    EXPECT_DEATH(SaveGridColumns(grid), "settings file is used outside");
+    ui::setProgramFolder(QString());
+#endif
 }

@@ -102,6 +102,8 @@ struct CommandCase {
     QString item;
     QString answer;  // button of the question ("" = no question expected, "close")
     QString opened;  // window that comes up after it ("" = none)
+    int mode = 0;    // the mode it opens with (its tag number)
+    QString caption = {};
 };
 
 }  // namespace
@@ -110,8 +112,11 @@ TEST_F(MainCommands, ServiceCommandsAskOnlyBeforeEmptying) {
     const CommandCase cases[] = {
         {"emptying answered no opens nothing", "miEmptySved", "CancelBtn", ""},
         {"emptying question closed opens nothing", "miEmptyDB", "close", ""},
-        {"reference book opens at once", "miDoh", "", "fmSprTools"},
-        {"reindex opens at once", "miReindSprav", "", "fmDataServ"},
+        {"identity documents", "miSpDUl", "", "fmSprTools", 0, "Справочник - Документы, удостоверяющие личность"},
+        {"income kinds", "miDoh", "", "fmSprTools", 1, "Справочник - Виды доходов"},
+        {"deduction kinds", "miVichet", "", "fmSprTools", 2, "Справочник - Виды вычетов"},
+        {"reindex opens at once", "miReindSprav", "", "fmDataServ", 3},
+        {"pack opens at once", "miPackKladr", "", "fmDataServ", 6},
     };
     TfmMain main;
     main.setStartCheck([](dk::StartCheckHost&) {});
@@ -124,6 +129,12 @@ TEST_F(MainCommands, ServiceCommandsAskOnlyBeforeEmptying) {
         QStringList modals;
         std::function<void(QWidget*)> onOpened = [&](QWidget* m) {
             modals << m->objectName();
+            auto* f = qobject_cast<ui::Form*>(m);
+            ASSERT_TRUE(f);
+            EXPECT_EQ(f->tag(), c.mode);  // the mode of the item used
+            if (!c.caption.isEmpty()) {
+                EXPECT_EQ(f->windowTitle(), c.caption);
+            }
             if (auto* d = qobject_cast<TfmDataServ*>(m)) {
                 EXPECT_TRUE(waitFor([&] { return d->bbnClose->isEnabled(); }, 20000));
                 QTest::mouseClick(d->bbnClose, Qt::LeftButton);

@@ -11,6 +11,7 @@
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
 
@@ -430,6 +431,40 @@ TEST_F(MainWindowTest, LaunchCommandStartsTheMainProductAfterTheWindowWentDown) 
             EXPECT_FALSE(shell_[0].windowVisible);
         }
     }
+}
+
+TEST_F(MainWindowTest, TheExitWaitTakesNoInputWithTheWindowDisabled) {
+    TfmMain* w = start();
+    ASSERT_TRUE(started());
+    answerNextModal([](QWidget* m) { qobject_cast<TfmQueston*>(m)->OKBtn->click(); });
+    w->menuItem("DKwsExec")->trigger();  // "&Да": the main product is started at the end
+    ASSERT_TRUE(RunDKwsOnExit);
+    // While the program waits to start it, the user clicks a command and presses the exit key:
+    // nothing may run, no question may come up.
+    QStringList during;
+    int looks = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!destroyClock_.isValid() || !shell_.empty() || !fmMain) return;
+        ++looks;
+        if (fmMain->isEnabled()) during << "enabled";
+        if (QWidget* m = QApplication::activeModalWidget()) {
+            during << m->objectName();
+            m->close();
+        }
+        if (looks == 1)  // on its own, so that a question it brings up is closed by the next look
+            QTimer::singleShot(0, [] {
+                if (!fmMain) return;
+                QTest::mouseClick(fmMain->speedButton("sbnDKExec"), Qt::LeftButton);
+                QTest::keyClick(fmMain, Qt::Key_X, Qt::AltModifier);
+            });
+    });
+    user.start(20);
+    destroy();
+    EXPECT_GT(looks, 2);
+    EXPECT_TRUE(during.isEmpty()) << during.join(", ").toStdString();
+    ASSERT_EQ(shell_.size(), 1u);
+    EXPECT_GE(shell_[0].msAfterDestroyBegan, 500);
 }
 
 TEST_F(MainWindowTest, AboutBoxRestoresWhereItWasClosed) {

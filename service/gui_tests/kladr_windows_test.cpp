@@ -270,6 +270,8 @@ TEST_F(KladrWindows, TextsOfBothModes) {
             EXPECT_EQ(w.dbgImpKladr->cellText(1, 3), QStringLiteral("     "));
             sendKey(Qt::Key_Space, Qt::NoModifier, " ");
             EXPECT_EQ(w.dbgImpKladr->cellText(0, 4), QStringLiteral("!!!!!"));
+            // the indicator column as in the other grids, grey with the current row's mark
+            EXPECT_EQ(guitest::indicatorCells(w.dbgImpKladr), QStringList({"grey", "mark", "grey", "grey"}));
             if (n++ < 2) guitest::saveShot(&w, m.import ? "kladr_regions_import" : "kladr_regions_removal");
             w.bbnExit->click();
         });

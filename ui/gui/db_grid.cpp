@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 
 #include "cp1251_text.h"
+#include "design_style.h"
 #include "error_box.h"
 
 namespace ui {
@@ -34,9 +35,42 @@ class OwnerDrawDelegate : public QStyledItemDelegate {
     DbGrid* grid_;
 };
 
+// The indicator column at the left of the rows: grey cells, raised like the titles, whatever
+// colours the grid's rows have, and on the current row its mark, a black triangle pointing at
+// the row.
+class IndicatorColumn : public QHeaderView {
+  public:
+    explicit IndicatorColumn(DbGrid* grid) : QHeaderView(Qt::Vertical, grid), grid_(grid) {}
+
+  protected:
+    void paintSection(QPainter* p, const QRect& rect, int logicalIndex) const override {
+        if (!rect.isValid()) return;
+        p->save();
+        p->fillRect(rect, colors::kSilver);
+        p->setPen(Qt::white);
+        p->drawLine(rect.topLeft(), rect.topRight());
+        p->drawLine(rect.topLeft(), rect.bottomLeft());
+        p->setPen(QColor(128, 128, 128));
+        p->drawLine(rect.bottomLeft(), rect.bottomRight());
+        p->drawLine(rect.topRight(), rect.bottomRight());
+        if (logicalIndex == grid_->currentIndex().row()) {
+            const QPoint c = rect.center();
+            const QPoint mark[] = {{c.x() - 2, c.y() - 4}, {c.x() + 2, c.y()}, {c.x() - 2, c.y() + 4}};
+            p->setPen(Qt::NoPen);
+            p->setBrush(Qt::black);
+            p->drawPolygon(mark, 3);
+        }
+        p->restore();
+    }
+
+  private:
+    DbGrid* grid_;
+};
+
 }  // namespace
 
 DbGrid::DbGrid(QWidget* parent) : QTableView(parent), model_(new TableModel(this)) {
+    setVerticalHeader(new IndicatorColumn(this));
     setModel(model_);
     setItemDelegate(new OwnerDrawDelegate(this));
     setEditTriggers(NoEditTriggers);
@@ -168,6 +202,7 @@ void DbGrid::syncToTable() {
 
 void DbGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
+    if (current.row() != previous.row()) verticalHeader()->viewport()->update();  // the mark
     if (syncing_ || !current.isValid() || current.row() == previous.row()) return;
     if (!guarded([&] { model_->moveTableToRow(current.row()); })) syncToTable();
 }

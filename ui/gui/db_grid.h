@@ -3,6 +3,7 @@
 // there. Columns are kept in display order: a column the user drags to another place is
 // moved in the column list and reported (from, to). A window may draw every data cell
 // itself; it gets the painter, the cell rectangle, the row and column and the cell's state.
+// The indicator column at the left is grey and marks the current row.
 #pragma once
 
 #include <QTableView>

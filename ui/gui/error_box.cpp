@@ -2,15 +2,38 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringDecoder>
 
 #include "application.h"
 #include "cp1251_text.h"
+#include "window_frame.h"
 
 namespace ui {
 namespace {
+
 std::function<void(const QString&)> gHandler;
-}
+
+// Centred on the window the user works in, or on the screen when none is active.
+class ErrorBox : public QMessageBox {
+public:
+    ErrorBox(const QString& title, const QString& message, QWidget* active)
+        : QMessageBox(QMessageBox::Critical, title, message, QMessageBox::Ok, active),
+          over_(active && active->isVisible() && !active->isMinimized() ? active : nullptr) {
+        setObjectName(QStringLiteral("ErrorBox"));
+    }
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        QMessageBox::showEvent(e);  // gives the box its final size
+        centreWindow(this, over_);
+    }
+
+private:
+    QPointer<QWidget> over_;
+};
+
+}  // namespace
 
 QString errorMessage(const std::exception& e) {
     // Engine messages are UTF-8; a table's own Windows-1251 text may slip into one.
@@ -26,11 +49,8 @@ void showErrorBox(const QString& message) {
         gHandler(message);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, applicationTitle().isEmpty()
-                                               ? QCoreApplication::applicationName()
-                                               : applicationTitle(),
-                    message, QMessageBox::Ok, QApplication::activeWindow());
-    box.setObjectName(QStringLiteral("ErrorBox"));
+    ErrorBox box(applicationTitle().isEmpty() ? QCoreApplication::applicationName() : applicationTitle(),
+                 message, QApplication::activeWindow());
     box.exec();
 }
 

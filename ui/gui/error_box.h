@@ -13,7 +13,8 @@ namespace ui {
 // The user's text of an exception (engine errors carry their full message).
 QString errorMessage(const std::exception& e);
 
-// Shows the message in the standard error box (modal, one OK button).
+// Shows the message in the standard error box (modal, one OK button), centred on the active
+// window or, when there is none, on the screen.
 void showErrorBox(const QString& message);
 // Tests replace the box to record the messages; nullptr restores the box.
 void setErrorBoxHandler(std::function<void(const QString&)> handler);

@@ -5,10 +5,10 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QWindow>
 
 #include "error_box.h"
+#include "window_frame.h"
 
 namespace ui {
 
@@ -19,26 +19,11 @@ Form::~Form() {
     if (keyPreview_) qApp->removeEventFilter(this);
 }
 
-// The frame's margins as the window system reports them for this window (none on some
-// platforms until the window is mapped).
-static QSize frameExtra(const QWidget* w) {
-    const QWindow* h = w->windowHandle();
-    if (!h) return QSize(0, 0);
-    const QMargins m = h->frameMargins();
-    return QSize(m.left() + m.right(), m.top() + m.bottom());
-}
-
-QRect Form::bounds() const { return QRect(pos(), size() + frameExtra(this)); }
+QRect Form::bounds() const { return outerGeometry(this); }
 
 void Form::setBounds(const QRect& outer) {
     if (!windowHandle()) create();
-    const QSize frame = frameExtra(this);
-    if (minimumSize() == maximumSize()) {  // fixed size: only the position moves
-        move(outer.topLeft());
-        return;
-    }
-    resize(outer.size() - frame);
-    move(outer.topLeft());
+    setOuterGeometry(this, outer);
 }
 
 void Form::setDesignBounds(int left, int top, int width, int height) {
@@ -113,12 +98,8 @@ void Form::setKeyPreview(bool on) {
 
 void Form::showEvent(QShowEvent* e) {
     if (!e->spontaneous()) {
-        if (centred_) {
-            if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
-                const QSize outer = frameGeometry().size();
-                move(s->availableGeometry().center() - QPoint(outer.width() / 2, outer.height() / 2));
-            }
-        }
+        trackWindowFrame(this);
+        if (centred_) centreWindow(this, nullptr);
         guarded([this] { formShow(); });
     }
     QWidget::showEvent(e);

@@ -43,7 +43,9 @@ public:
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
 
-    // Outer bounds (frame included): left, top, width, height.
+    // Outer bounds (frame included): left, top, width, height; measured the same way whether
+    // the window is shown or not (see window_frame.h), so what is read is what is set. A
+    // window of fixed size only moves.
     QRect bounds() const;
     void setBounds(const QRect& outer);
     // The placement the window has before any stored one is applied.
@@ -102,8 +104,6 @@ private:
     QEventLoop* loop_ = nullptr;
     QPointer<QAbstractButton> defaultButton_;
     QPointer<QAbstractButton> cancelButton_;
-    QRect pendingBounds_;
-    bool boundsPending_ = false;
 };
 
 }  // namespace ui

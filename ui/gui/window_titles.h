@@ -3,7 +3,8 @@
 //   its application title for its life (a crashed holder frees it), which works on every
 //   platform and headless;
 // - on an X11 display, the real top-level windows of every client, so that a program that is
-//   not ours (the main product in a window of its own) is found as well.
+//   not ours (the main product in a window of its own) is found as well; the window's class
+//   is not looked at.
 #pragma once
 
 #include <QString>
@@ -36,9 +37,14 @@ QString titleRegistryFolder();
 // True while some process holds the title in the registry (this one included).
 bool titleRegistered(const QString& title);
 
-// Titles of the X11 top-level client windows (those with a WM_CLASS), or an empty list when
-// the program does not run on an X11 display.
+// Titles of every top-level window of the X11 display, of any client, shown or hidden, with
+// or without a window class; an empty list when the program does not run on an X11 display
+// (offscreen, Wayland), where only the registry finds other programs.
 QStringList x11TopLevelTitles();
+
+// The name of the X11 display's window manager (as it announces itself), empty when none
+// runs or the program is not on X11.
+QString x11WindowManager();
 
 // A top-level window with exactly this title exists (either source).
 bool topLevelWindowExists(const QString& title);

@@ -1,6 +1,6 @@
-// X11 part of the window search: the client windows of the display's window manager
-// (_NET_CLIENT_LIST), or the root's children where no window manager runs; titles from
-// _NET_WM_NAME (UTF-8). Windows without WM_CLASS are Qt's helper windows and are skipped.
+// X11 part of the window search: every top-level window, that is the root's children and the
+// client windows of the display's window manager (_NET_CLIENT_LIST); titles from _NET_WM_NAME
+// (UTF-8), else WM_NAME.
 #include <QGuiApplication>
 
 #include "window_titles.h"
@@ -11,7 +11,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <set>
 #endif
 
 namespace ui {
@@ -41,13 +41,24 @@ QByteArray property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t prop, xcb_at
     return out;
 }
 
+xcb_connection_t* x11Connection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+QString windowTitle(xcb_connection_t* c, xcb_window_t w, xcb_atom_t netName, xcb_atom_t utf8) {
+    const QByteArray name = property(c, w, netName, utf8);
+    if (!name.isEmpty()) return QString::fromUtf8(name);
+    // a client that sets only the old property: Latin-1 text
+    return QString::fromLatin1(property(c, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY));
+}
+
 }  // namespace
 
 QStringList x11TopLevelTitles() {
     QStringList titles;
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return titles;
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = x11Connection();
     if (!c) return titles;
     const xcb_setup_t* setup = xcb_get_setup(c);
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
@@ -56,32 +67,43 @@ QStringList x11TopLevelTitles() {
     const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
     for (; screens.rem; xcb_screen_next(&screens)) {
         const xcb_window_t root = screens.data->root;
-        std::vector<xcb_window_t> windows;
-        const QByteArray list = property(c, root, clientList, XCB_ATOM_WINDOW);
-        if (!list.isEmpty()) {
-            const auto* ids = reinterpret_cast<const xcb_window_t*>(list.constData());
-            windows.assign(ids, ids + list.size() / qsizetype(sizeof(xcb_window_t)));
-        } else if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
+        // The root's children are the windows that no window manager frames (hidden ones,
+        // those of clients it does not manage, all of them where none runs); the windows it
+        // frames sit inside its frames and are in its client list.
+        std::set<xcb_window_t> windows;
+        if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
             const xcb_window_t* kids = xcb_query_tree_children(tree);
-            windows.assign(kids, kids + xcb_query_tree_children_length(tree));
+            windows.insert(kids, kids + xcb_query_tree_children_length(tree));
             free(tree);
         }
+        const QByteArray list = property(c, root, clientList, XCB_ATOM_WINDOW);
+        const auto* ids = reinterpret_cast<const xcb_window_t*>(list.constData());
+        windows.insert(ids, ids + list.size() / qsizetype(sizeof(xcb_window_t)));
         for (xcb_window_t w : windows) {
-            if (property(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).isEmpty()) continue;
-            const QByteArray name = property(c, w, netName, utf8);
-            if (!name.isEmpty())
-                titles << QString::fromUtf8(name);
-            else  // a client that sets only the old property: Latin-1 text
-                titles << QString::fromLatin1(
-                    property(c, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY));
+            const QString title = windowTitle(c, w, netName, utf8);
+            if (!title.isEmpty()) titles << title;
         }
     }
     return titles;
 }
 
+QString x11WindowManager() {
+    xcb_connection_t* c = x11Connection();
+    if (!c) return {};
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
+    const QByteArray w = property(c, root, check, XCB_ATOM_WINDOW);
+    if (w.size() < qsizetype(sizeof(xcb_window_t))) return {};
+    const xcb_window_t wm = *reinterpret_cast<const xcb_window_t*>(w.constData());
+    // the check window names itself too while its window manager lives
+    if (property(c, wm, check, XCB_ATOM_WINDOW) != w) return {};
+    return windowTitle(c, wm, atom(c, "_NET_WM_NAME"), atom(c, "UTF8_STRING"));
+}
+
 #else
 
 QStringList x11TopLevelTitles() { return {}; }
+QString x11WindowManager() { return {}; }
 
 #endif
 

@@ -185,6 +185,26 @@ TEST(DbGrid, OwnerDrawnCellsKnowTheCurrentRowAndShotIsWritten) {
     EXPECT_FALSE(seen.count({0, true}));
 }
 
+TEST(DbGrid, IndicatorColumnIsGreyAndMarksTheCurrentRow) {
+    SmallTable t({{"NAME", 20}, {"KOD", 4}}, names(4));
+    GridOn g(t);
+    // the colours a window gives its rows stay out of the indicator column
+    QPalette p = g.grid.palette();
+    for (QPalette::ColorRole r : {QPalette::Base, QPalette::Window, QPalette::Button})
+        p.setColor(r, QColor(0, 0, 128));
+    p.setColor(QPalette::Text, QColor(0, 255, 255));
+    g.grid.setPalette(p);
+    g.grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g.grid));
+    EXPECT_EQ(guitest::indicatorCells(&g.grid), QStringList({"mark", "grey", "grey", "grey"}));
+    t.table.next();
+    t.table.next();
+    EXPECT_EQ(guitest::indicatorCells(&g.grid), QStringList({"grey", "grey", "mark", "grey"}));
+    QTest::keyClick(&g.grid, Qt::Key_Down);
+    EXPECT_EQ(guitest::indicatorCells(&g.grid), QStringList({"grey", "grey", "grey", "mark"}));
+    guitest::saveShot(&g.grid, "db_grid_indicator");
+}
+
 TEST(DbGrid, DraggedColumnMovesInTheColumnListAndIsReported) {
     SmallTable t({{"NAME", 20}, {"KOD", 4}}, names(3));
     GridOn g(t);

@@ -1,12 +1,15 @@
 // The open dialog's filter, folder and must-exist rules; the find dialog's settings and
-// requests.
+// requests; Qt's standard dialogs in Russian.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
@@ -15,6 +18,7 @@
 #include "find_dialog.h"
 #include "gui_test_util.h"
 #include "open_dialog.h"
+#include "qt_translations.h"
 
 namespace {
 
@@ -120,6 +124,37 @@ TEST(FindDialog, DownIsPresetCaseAndWordHiddenEveryPressIsARequest) {
     EXPECT_FALSE(d.down());
     EXPECT_TRUE(d.isVisible()) << "the dialog stays open for further requests";
     guitest::saveShot(&d, "FindDialog");
+}
+
+TEST(QtTranslations, TheStandardDialogsSpeakRussian) {
+    ASSERT_TRUE(ui::installQtTranslations()) << "Qt's Russian translations are not installed";
+    QTemporaryDir dir;
+    ui::OpenDialog dlg;
+    dlg.setTitle("Выбор файла классификатора");
+    dlg.setFilter("Файлы КЛАДР (Kladr.dbf;Street.dbf)|Kladr.dbf;Street.dbf");
+    dlg.setInitialDir(dir.path());
+    QStringList labels, buttons;
+    guitest::answerNextModal([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        ASSERT_TRUE(d);
+        for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+            labels << d->findChild<QLabel*>(name)->text();
+        for (QPushButton* b : d->findChild<QDialogButtonBox*>("buttonBox")->findChildren<QPushButton*>())
+            buttons << b->text();
+        ASSERT_TRUE(guitest::waitFramed(d));
+        guitest::saveShot(d, "OpenDialog");
+        if (guitest::underWindowManager()) guitest::saveScreenShot("OpenDialog-screen");
+        d->reject();
+    });
+    dlg.execute();
+    EXPECT_EQ(labels, QStringList({"Перейти к:", "&Имя файла:", "Типы файлов:"}));
+    EXPECT_EQ(buttons, QStringList({"&Открыть", "Отмена"}));
+
+    QMessageBox box(QMessageBox::Question, "Вопрос", "Продолжать?",
+                    QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "Отмена");
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "&Да");
+    EXPECT_EQ(box.button(QMessageBox::No)->text(), "&Нет");
 }
 
 }  // namespace

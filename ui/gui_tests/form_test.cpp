@@ -18,6 +18,8 @@
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
+#include <optional>
 #include <stdexcept>
 
 #include "dbe/error.h"
@@ -194,6 +196,54 @@ TEST(ErrorBox, TheRealBoxShowsTheMessage) {
     });
     ui::guarded([] { throw std::runtime_error("Ошибка"); });
     EXPECT_EQ(text, "Ошибка");
+}
+
+TEST(ErrorBox, CentredOnTheActiveWindowOrTheScreen) {
+    ASSERT_TRUE(guitest::waitForWindowManager());
+    struct Case {
+        const char* name;
+        std::optional<QRect> window;  // active while the error comes; none: the screen
+    };
+    const Case cases[] = {
+        {"on the active window", QRect(150, 120, 620, 330)},
+        {"a window wider than the box, off centre", QRect(20, 300, 760, 160)},
+        {"inside the screen when the window is at its edge", QRect(0, 0, 200, 60)},
+        {"on the screen without an active window", std::nullopt},
+    };
+    int shot = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form w;
+        w.setWindowTitle("Наладка для программы \"Данник\"");
+        if (c.window) {
+            w.setBounds(*c.window);
+            w.show();
+            w.activateWindow();
+            ASSERT_TRUE(guitest::waitFramed(&w));
+            ASSERT_TRUE(guitest::waitFor([&] { return QApplication::activeWindow() == &w; }, 10000));
+        } else {
+            ASSERT_TRUE(guitest::waitFor([] { return QApplication::activeWindow() == nullptr; }, 10000));
+        }
+        answerNextModal([&](QWidget* m) {
+            auto* box = qobject_cast<QMessageBox*>(m);
+            ASSERT_TRUE(box);
+            ASSERT_TRUE(guitest::waitFramed(box));
+            const QRect area = box->screen()->availableGeometry();
+            const QRect target = c.window ? guitest::frameOf(&w) : area;
+            const QSize size = guitest::frameOf(box).size();
+            QPoint at = target.topLeft() + QPoint((target.width() - size.width()) / 2,
+                                                  (target.height() - size.height()) / 2);
+            at.setX(qBound(area.left(), at.x(), area.left() + area.width() - size.width()));
+            at.setY(qBound(area.top(), at.y(), area.top() + area.height() - size.height()));
+            EXPECT_TRUE(guitest::frameComesTo(box, QRect(at, size)));
+            if (guitest::underWindowManager()) guitest::saveScreenShot(QStringLiteral("ErrorBox-%1").arg(++shot));
+            box->button(QMessageBox::Ok)->click();
+        });
+        ui::guarded([] {
+            throw std::runtime_error("Table does not exist.\nTable: /home/user/dannik/SPRAV/K1REG.dbf");
+        });
+        w.hide();
+    }
 }
 
 TEST(Application, HintOfTheHighlightedItemGoesToTheHandler) {

@@ -1,4 +1,5 @@
-// Helpers of the GUI tests: answering a modal window, waiting, pictures of windows, and a
+// Helpers of the GUI tests: answering a modal window, waiting (for the window manager and its
+// frames too), pictures of windows and of the screen, the indicator column of a grid, and a
 // second process that holds window titles.
 #pragma once
 
@@ -9,15 +10,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTableView>
+#include <QScreen>
+#include <QWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+
+#include "window_titles.h"
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -95,7 +103,6 @@ inline bool waitFor(const std::function<bool()>& cond, int timeoutMs = 8000) {
     return cond();
 }
 
-// Writes a picture of the widget into <build>/shots/<name>.png (never into the sources).
 // Chooses a file in an open dialog as a user typing its name and pressing Open does.
 // (QFileDialog::selectFile leaves the name field alone while it has the focus; the dialog
 // would then open the proposed name, and for a file that is not there wait on its warning.)
@@ -108,10 +115,90 @@ inline void chooseFile(QFileDialog* d, const QString& path) {
     static_cast<QDialog*>(d)->accept();
 }
 
-inline void saveShot(QWidget* w, const QString& name) {
+// Pictures of windows go into <build>/shots/<name>.png (never into the sources); those taken
+// on the X server with the window manager get the suffix "-wm", beside the headless ones.
+inline QString shotPath(const QString& name) {
     const QString dir = QStringLiteral(DK_BIN_DIR "/../shots");
     QDir().mkpath(dir);
-    EXPECT_TRUE(w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    const bool wm = qEnvironmentVariableIsSet("DK_WINDOW_MANAGER");
+    return dir + QLatin1Char('/') + name + (wm ? QStringLiteral("-wm") : QString()) +
+           QStringLiteral(".png");
+}
+
+
+inline void saveShot(QWidget* w, const QString& name) { EXPECT_TRUE(w->grab().save(shotPath(name))); }
+
+// The whole screen as the user sees it: every window with its frame.
+inline void saveScreenShot(const QString& name) {
+    QScreen* s = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->grabWindow(0).save(shotPath(name)));
+}
+
+// The tests run on a virtual X server with a window manager when DK_WINDOW_MANAGER is set
+// (cmake/with_window_manager.sh); there they wait for it before they show a window.
+inline bool underWindowManager() { return qEnvironmentVariableIsSet("DK_WINDOW_MANAGER"); }
+
+inline bool waitForWindowManager(int timeoutMs = 60000) {
+    if (!underWindowManager()) return true;
+    return waitFor([] { return !ui::x11WindowManager().isEmpty(); }, timeoutMs);
+}
+
+// Waits until the window is shown and, under a window manager, mapped in its frame.
+inline bool waitFramed(QWidget* w, int timeoutMs = 30000) {
+    return waitFor(
+        [w] {
+            const QWindow* h = w->windowHandle();
+            return h && w->isVisible() && h->isExposed() &&
+                   (!underWindowManager() || !h->frameMargins().isNull());
+        },
+        timeoutMs);
+}
+
+// The window's frame rectangle as the window system reports it.
+inline QRect frameOf(const QWidget* w) {
+    const QWindow* h = w->windowHandle();
+    return h ? h->frameGeometry() : w->frameGeometry();
+}
+
+// Waits until the window's frame rectangle, as the window system reports it, is rect; with
+// settle, it must then stay so while the pending messages are handled for a moment (a window
+// manager answers in its own time: under load a fixed wait would be too short).
+inline ::testing::AssertionResult frameComesTo(QWidget* w, const QRect& rect, bool settle = true,
+                                               int timeoutMs = 30000) {
+    auto at = [&] { return waitFramed(w, timeoutMs) && frameOf(w) == rect; };
+    if (waitFor(at, timeoutMs)) {
+        QElapsedTimer quiet;
+        quiet.start();
+        while (settle && quiet.elapsed() < 150 && frameOf(w) == rect)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (frameOf(w) == rect) return ::testing::AssertionSuccess();
+    }
+    const QRect f = frameOf(w);
+    return ::testing::AssertionFailure()
+           << w->objectName().toStdString() << " framed at " << f.x() << "," << f.y() << " "
+           << f.width() << "x" << f.height() << ", expected " << rect.x() << "," << rect.y()
+           << " " << rect.width() << "x" << rect.height();
+}
+
+// What the indicator column of a grid shows on each row on the screen: "mark" for the grey
+// cell with the current-row mark, "grey" for a grey cell without it, else the colour seen.
+inline QStringList indicatorCells(QTableView* grid) {
+    QHeaderView* column = grid->verticalHeader();
+    const QImage img = column->grab().toImage();
+    QStringList cells;
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        const int top = column->sectionViewportPosition(row);
+        const int height = column->sectionSize(row);
+        if (top < 0 || top + height > img.height()) break;
+        const QColor inside(img.pixel(img.width() - 3, top + 2));
+        const QColor centre(img.pixel((img.width() - 1) / 2, top + (height - 1) / 2));
+        if (inside != QColor(192, 192, 192))
+            cells << inside.name();
+        else
+            cells << (centre == Qt::black ? "mark" : centre == inside ? "grey" : centre.name());
+    }
+    return cells;
 }
 
 // Points the per-user runtime folder (and so the window-title registry) at a folder of this

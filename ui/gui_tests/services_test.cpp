@@ -17,6 +17,12 @@
 #include "timers.h"
 #include "window_titles.h"
 
+#ifdef DK_HAVE_XCB
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#endif
+
 TEST(Delay, TimeToMSecAndTheWaitAcrossMidnight) {
     EXPECT_EQ(ui::TimeToMSec(QTime(0, 0, 0, 0)), 0);
     EXPECT_EQ(ui::TimeToMSec(QTime(1, 2, 3, 4)), 3'723'004);
@@ -118,9 +124,47 @@ TEST(WindowTitles, AnotherProcessHoldingATitleIsFoundUntilItEnds) {
     EXPECT_FALSE(ui::topLevelWindowExists(title));
 }
 
-TEST(WindowTitles, RealTopLevelWindowsOnAnX11Display) {
-    // Headless runs have no X11 display and find none; under xvfb-run with QT_QPA_PLATFORM=xcb
-    // a shown window is found by its exact title, Qt's untitled helper windows are not.
+#ifdef DK_HAVE_XCB
+namespace {
+
+// A top-level window of another X11 client (a connection of its own), with a title and no
+// window class, as a program that is not built on Qt may have.
+class ForeignWindow {
+  public:
+    ForeignWindow(xcb_connection_t* c, const QByteArray& property, const QByteArray& type,
+                  const QByteArray& title, bool mapped)
+        : c_(c), w_(xcb_generate_id(c)) {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w_, screen->root, 10, 10, 120, 60, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w_, atom(property), atom(type), 8,
+                            uint32_t(title.size()), title.constData());
+        if (mapped) xcb_map_window(c, w_);
+        xcb_flush(c);
+    }
+    ~ForeignWindow() {
+        xcb_destroy_window(c_, w_);
+        xcb_flush(c_);
+    }
+
+  private:
+    xcb_atom_t atom(const QByteArray& name) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, uint16_t(name.size()), name.constData()), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(r);
+        return a;
+    }
+    xcb_connection_t* c_;
+    xcb_window_t w_;
+};
+
+}  // namespace
+#endif
+
+TEST(WindowTitles, EveryTopLevelWindowOnAnX11DisplayByItsTitle) {
+    // Headless runs have no X11 display and find none there; the ctest entry ui_windows_under_wm
+    // runs this on an X server with a window manager.
     QWidget w;
     const QString title = QStringLiteral("Окно \"Данник\" %1").arg(QCoreApplication::applicationPid());
     w.setWindowTitle(title);
@@ -129,9 +173,28 @@ TEST(WindowTitles, RealTopLevelWindowsOnAnX11Display) {
         EXPECT_TRUE(ui::x11TopLevelTitles().isEmpty());
         return;
     }
-    EXPECT_TRUE(guitest::waitFor([&] { return ui::topLevelWindowExists(title); }, 3000));
-    EXPECT_FALSE(ui::x11TopLevelTitles().contains(QCoreApplication::applicationName()));
+    ASSERT_TRUE(guitest::waitForWindowManager());
+    EXPECT_TRUE(guitest::waitFor([&] { return ui::topLevelWindowExists(title); }, 10000));
     w.hide();
+#ifdef DK_HAVE_XCB
+    // Another program's windows count whatever their class, shown or hidden, by either
+    // property of the title; the comparison is exact.
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    const QString hidden = QStringLiteral("\"Данник\" %1").arg(QCoreApplication::applicationPid());
+    const QString shown = QStringLiteral("Dannik %1").arg(QCoreApplication::applicationPid());
+    {
+        ForeignWindow a(other, "_NET_WM_NAME", "UTF8_STRING", hidden.toUtf8(), false);
+        ForeignWindow b(other, "WM_NAME", "STRING", shown.toLatin1(), true);
+        EXPECT_TRUE(guitest::waitFor([&] { return ui::topLevelWindowExists(hidden); }, 10000));
+        EXPECT_TRUE(guitest::waitFor([&] { return ui::topLevelWindowExists(shown); }, 10000));
+        EXPECT_FALSE(ui::topLevelWindowExists(hidden + QLatin1Char(' ')));
+        EXPECT_FALSE(ui::topLevelWindowExists(shown.toUpper()));
+    }
+    EXPECT_TRUE(guitest::waitFor([&] { return !ui::topLevelWindowExists(hidden); }, 10000));
+    EXPECT_TRUE(guitest::waitFor([&] { return !ui::topLevelWindowExists(shown); }, 10000));
+    xcb_disconnect(other);
+#endif
 }
 
 TEST(Fonts, WindowsFontNamesMapToMetricCompatibleFontsWithCyrillic) {

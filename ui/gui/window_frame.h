@@ -1,0 +1,35 @@
+// The frame that the window system draws around a top-level window (title bar and borders),
+// and window placement by the outer rectangle, frame included, as the settings file stores it.
+//
+// A window manager reports a window's frame only while the window is shown and framed: before
+// the first showing and after hiding, X11 reports none. Measured naively, a placement then
+// loses or gains the frame at every save and restore. Here a window that is not framed counts
+// with the frame it had when it was last shown, or else with the frame last seen on a window
+// of the same kind; a window placed with a frame that turns out wrong when it is first framed
+// is put where it was meant to be.
+#pragma once
+
+#include <QMargins>
+#include <QRect>
+
+class QWidget;
+
+namespace ui {
+
+// The frame of the top-level window w, as margins around its client area.
+QMargins windowFrame(const QWidget* w);
+
+// The outer rectangle of w (its frame included), measured with windowFrame.
+QRect outerGeometry(const QWidget* w);
+
+// Places w so that its outer rectangle is outer; a window of fixed size only moves there.
+void setOuterGeometry(QWidget* w, const QRect& outer);
+
+// Places w with its outer rectangle centred on the outer rectangle of over, or on the screen
+// when over is nullptr, and inside the screen's work area as far as it fits.
+void centreWindow(QWidget* w, const QWidget* over);
+
+// Makes w's frame known from its first showing on (placing it does this too).
+void trackWindowFrame(QWidget* w);
+
+}  // namespace ui
