@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dbe/error.h"
+#include "dbe/file.h"
 #include "mdx.h"
 
 namespace dbe::mdx {
@@ -135,6 +136,39 @@ uint32_t MdxFile::buildTree(Tag& t, const KeyList& list) {
         addChild(0, page, list.key(sorted[first + count - 1]));
     }
     return root;
+}
+
+// The new tree goes into free or new blocks, the tag header's root pointer switches to it,
+// and only then are the old tree's blocks freed: a process killed on the way leaves the old
+// tag or the new one, at worst with blocks that nothing uses.
+void MdxFile::rewriteInOrder(Tag& t) {
+    const size_t keyLen = t.rec.keyLength;
+    std::string packed;
+    std::vector<uint32_t> recnos;
+    std::vector<uint8_t> scratch;
+    TreePath path;
+    path.level[0].page = t.rec.root;
+    for (bool ok = descendEdge(t, path, 0, false, scratch) || climbNext(t, path, scratch); ok;
+         ok = stepNext(t, path, scratch)) {
+        const auto& leaf = path.level[path.depth - 1];
+        const NodeView n = node(t, leaf.page, scratch);
+        packed.append(reinterpret_cast<const char*>(n.key(leaf.pos)), keyLen);
+        recnos.push_back(n.ptr(leaf.pos));
+    }
+    const std::vector<uint32_t> old = treePages(t, t.rec.root);
+    const uint32_t root = buildTree(t, KeyList(packed, recnos, keyLen));
+    try {
+        file_->sync();
+        t.rec.root = root;
+        touchTag(t, !recnos.empty());
+        file_->sync();
+        for (uint32_t p : old) freeBlock(p);
+        writeFileHeader();
+    } catch (...) {
+        broken_ = true;
+        throw;
+    }
+    t.recordOrder = true;
 }
 
 }  // namespace dbe::mdx

@@ -84,7 +84,7 @@ std::unique_ptr<MdxFile> MdxFile::attach(std::unique_ptr<File> file, const std::
         t.order = {t.rec.type, t.rec.keyLength, t.rec.descending};
         m->tags_.push_back(std::move(t));
     }
-    for (const auto& t : m->tags_) m->validateTree(t, seen);
+    for (auto& t : m->tags_) m->validateTree(t, seen);
     m->tagTable_.assign(
         head.begin() + layout::kTagTableOffset,
         head.begin() + layout::kTagTableOffset + layout::kMaxTags * layout::kTagEntrySize);
@@ -106,13 +106,19 @@ std::unique_ptr<MdxFile> MdxFile::attach(std::unique_ptr<File> file, const std::
     return m;
 }
 
-void MdxFile::validateTree(const Tag& t, std::vector<uint8_t>& seen) const {
+void MdxFile::validateTree(Tag& t, std::vector<uint8_t>& seen) const {
     struct Item {
         uint32_t page;
         int depth;
     };
+    // Depth first, children left to right: the leaves come in index order.
     std::vector<Item> stack{{t.rec.root, 1}};
     const std::string what = "tag " + t.rec.name;
+    const size_t keyLen = t.rec.keyLength;
+    int leafDepth = 0;
+    std::vector<uint8_t> last(keyLen);  // the last key of the leaf before
+    uint32_t lastRecno = 0;
+    t.recordOrder = true;
     while (!stack.empty()) {
         const Item it = stack.back();
         stack.pop_back();
@@ -124,8 +130,33 @@ void MdxFile::validateTree(const Tag& t, std::vector<uint8_t>& seen) const {
             seen[p] = 1;
         }
         const NodeView n = node(t, it.page, scratch_);
-        if (n.leaf()) continue;
-        for (uint32_t i = 0; i <= n.count(); ++i) stack.push_back({n.ptr(i), it.depth + 1});
+        const uint32_t count = n.count();
+        if (!n.leaf()) {
+            for (uint32_t i = count + 1; i-- > 0;) stack.push_back({n.ptr(i), it.depth + 1});
+            continue;
+        }
+        // A node count changed by one turns a leaf into a branch or a branch into a leaf.
+        if (leafDepth == 0) leafDepth = it.depth;
+        if (it.depth != leafDepth)
+            corrupt(what + ": node " + std::to_string(it.page) + " is a leaf at depth " +
+                    std::to_string(it.depth) + ", the other leaves are at depth " +
+                    std::to_string(leafDepth));
+        const uint8_t* prev = lastRecno ? last.data() : nullptr;
+        uint32_t prevRecno = lastRecno;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t recno = n.ptr(i);
+            if (recno == 0)
+                corrupt(what + ": node " + std::to_string(it.page) +
+                        " holds an entry without a record number");
+            if (prev && recno <= prevRecno && !t.rec.unique && t.order.compare(prev, n.key(i)) == 0)
+                t.recordOrder = false;
+            prev = n.key(i);
+            prevRecno = recno;
+        }
+        if (count) {
+            std::memcpy(last.data(), n.key(count - 1), keyLen);
+            lastRecno = n.ptr(count - 1);
+        }
     }
 }
 
@@ -361,7 +392,7 @@ void MdxFile::deleteTag(std::string_view name) {
     const int i = findTag(name);
     if (i < 0) throw Error(code::NoSuchIndex, {"File: " + path_, "Index: " + std::string(name)});
     try {
-        freeTree(tags_[i], tags_[i].rec.root);
+        for (uint32_t p : treePages(tags_[i], tags_[i].rec.root)) freeBlock(p);
         freeBlock(tags_[i].rec.headerPage);
         tags_.erase(tags_.begin() + i);
         writeTagTable();
@@ -374,7 +405,7 @@ void MdxFile::deleteTag(std::string_view name) {
     }
 }
 
-void MdxFile::freeTree(const Tag& t, uint32_t root) {
+std::vector<uint32_t> MdxFile::treePages(const Tag& t, uint32_t root) const {
     std::vector<uint32_t> pages;
     std::vector<std::pair<uint32_t, int>> stack{{root, 1}};
     while (!stack.empty()) {
@@ -386,7 +417,7 @@ void MdxFile::freeTree(const Tag& t, uint32_t root) {
         if (!n.leaf())
             for (uint32_t k = 0; k <= n.count(); ++k) stack.push_back({n.ptr(k), depth + 1});
     }
-    for (uint32_t p : pages) freeBlock(p);
+    return pages;
 }
 
 std::unique_ptr<MdxFile> MdxFile::build(const std::string& path, const std::string& tableName,

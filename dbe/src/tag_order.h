@@ -1,8 +1,11 @@
 // Index order: a Table walks the entries of one tag of the production index. Entries of
-// deleted records, and entries that no longer match their record (a key or FOR condition that
-// changed behind our back), are skipped. A position is (record number, key); every move
-// starts from there, so changes through other cursors (which move the index's change count)
-// are taken in: the walk continues at the entry that follows the position in index order.
+// deleted records are skipped. An entry that contradicts its record (no such record, a key or
+// FOR condition the record does not give) is a damaged index: Error(IndexCorrupt) naming the
+// table and the tag, never a record silently left out. In shared use, where another program
+// may be between changing a record's entries and its bytes, the entry is looked at again first.
+// A position is (record number, key); every move starts from there, so changes through other
+// cursors (which move the index's change count) are taken in: the walk continues at the entry
+// that follows the position in index order.
 //
 // A range limits the walk to the entries whose key lies between two bounds, both inclusive,
 // each compared over its own length (the padded leading key fields it was built from).
@@ -50,7 +53,9 @@ class TagOrder final : public RecordOrder {
     bool rangeActive() const { return ranged_; }
 
   private:
-    bool visible();          // the cursor's entry: a live record that still matches
+    enum class Match { Live, Deleted, Wrong };
+    Match matchRecord();     // the cursor's entry against its record
+    bool visible();          // the cursor's entry: a live record that matches
     int againstLow() const;  // the cursor's key against the range's low bound
     int againstHigh() const;
     bool take(CursorPos& p);               // the cursor's entry into p
