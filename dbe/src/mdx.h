@@ -178,7 +178,8 @@ class MdxFile {
     uint32_t allocBlock(const uint8_t* content = nullptr);
     void freeBlock(uint32_t page);
     void writeFileHeader();
-    void writeTagTable();
+    // The tag count, the other header fields and the tag table, in one write.
+    void writeTagList();
     void writeTagHeader(const Tag& t);
     void touchTag(Tag& t, bool hasKeys);
     [[noreturn]] void corrupt(const std::string& what) const;

@@ -249,13 +249,17 @@ void MdxFile::writeFileHeader() {
     file_->write(0, h, sizeof h);
 }
 
-void MdxFile::writeTagTable() {
+void MdxFile::writeTagList() {
     std::vector<layout::TagRecord> recs;
     for (const auto& t : tags_) recs.push_back(t.rec);
-    std::vector<uint8_t> table(layout::kMaxTags * layout::kTagEntrySize);
-    layout::writeTagTable(table.data(), recs);
-    file_->write(layout::kTagTableOffset, table.data(), table.size());
-    tagTable_ = std::move(table);
+    std::vector<uint8_t> head(layout::kTagTableOffset + layout::kMaxTags * layout::kTagEntrySize);
+    file_->read(0, head.data(), head.size());
+    header_.tagCount = static_cast<uint16_t>(tags_.size());
+    layout::writeHeaderFields(head.data(), header_, true);
+    dateMinute_ = static_cast<int64_t>(std::time(nullptr) / 60);
+    layout::writeTagTable(&head[layout::kTagTableOffset], recs);
+    file_->write(0, head.data(), head.size());
+    tagTable_.assign(head.begin() + layout::kTagTableOffset, head.end());
 }
 
 void MdxFile::writeTagHeader(const Tag& t) {
@@ -369,16 +373,17 @@ void MdxFile::addTag(const TagInfo& info, std::string_view packedKeys, const std
 }
 
 void MdxFile::addBuiltTag(Tag t, const KeyList& list) {
-    // A failure while building (a full disk) leaves the tag table as it was; the blocks
-    // written so far are merely unused.
+    // The tag's blocks first, synced, then the tag table naming them. A failure or a kill
+    // before the tag table leaves the tags as they were; the blocks written so far are merely
+    // unused.
     t.rec.headerPage = allocBlock();
     t.rec.root = buildTree(t, list);
     t.rec.counter = 1;
     try {
         writeTagHeader(t);
+        file_->sync();
         tags_.push_back(std::move(t));
-        writeTagTable();
-        writeFileHeader();
+        writeTagList();
         ++changes_;
         ++tagGeneration_;
     } catch (...) {
@@ -391,14 +396,25 @@ void MdxFile::deleteTag(std::string_view name) {
     requireWritable();
     const int i = findTag(name);
     if (i < 0) throw Error(code::NoSuchIndex, {"File: " + path_, "Index: " + std::string(name)});
+    // The tag table without the tag first, synced: from then on the tag is gone whatever
+    // happens, and its blocks only wait to go onto the free list (a kill before that loses
+    // their space, nothing else). The blocks of a damaged tree are left unused.
+    std::vector<uint32_t> pages;
     try {
-        for (uint32_t p : treePages(tags_[i], tags_[i].rec.root)) freeBlock(p);
-        freeBlock(tags_[i].rec.headerPage);
-        tags_.erase(tags_.begin() + i);
-        writeTagTable();
+        pages = treePages(tags_[i], tags_[i].rec.root);
+    } catch (const Error& e) {
+        if (e.code() != code::IndexCorrupt) throw;
+        pages.clear();
+    }
+    pages.push_back(tags_[i].rec.headerPage);
+    tags_.erase(tags_.begin() + i);
+    ++changes_;
+    ++tagGeneration_;
+    try {
+        writeTagList();
+        file_->sync();
+        for (uint32_t p : pages) freeBlock(p);
         writeFileHeader();
-        ++changes_;
-        ++tagGeneration_;
     } catch (...) {
         broken_ = true;
         throw;
@@ -445,8 +461,7 @@ std::unique_ptr<MdxFile> MdxFile::build(const std::string& path, const std::stri
         m->writeTagHeader(states[i]);
     }
     m->tags_ = std::move(states);
-    m->writeTagTable();
-    m->writeFileHeader();
+    m->writeTagList();
     return m;
 }
 
