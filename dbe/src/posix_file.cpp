@@ -1,7 +1,8 @@
 // POSIX implementation of the file seam. Files are mapped into memory: a write is a copy into
 // the shared mapping, so it is visible to every process at once and survives the writer being
-// killed; only growth and sync are system calls. Growth reserves disk blocks first
-// (fallocate), so a full disk is an error at growth, never a fault on a later page access.
+// killed; only growth, large writes past the end and sync are system calls. Growth reserves
+// disk blocks first (fallocate), so a full disk is an error at growth, never a fault on a
+// later page access.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -42,6 +43,7 @@ uint16_t codeFor(int err) {
 
 constexpr uint64_t kMinGrowth = 64 * 1024;
 constexpr uint64_t kMaxGrowth = 64ull * 1024 * 1024;
+constexpr size_t kDirectWrite = 64 * 1024;
 
 class PosixFile final : public File {
 public:
@@ -88,6 +90,7 @@ public:
         if (!writable_) throw Error(code::ReadOnlyTable, {"File: " + path_});
         if (n == 0) return;
         const uint64_t end = off + n;
+        if (off >= logical_ && n >= kDirectWrite) return writeDirect(off, buf, n);
         if (end > disk_) grow(end);
         std::memcpy(map_ + off, buf, n);
         if (end > logical_) logical_ = end;
@@ -115,6 +118,30 @@ public:
     }
 
 private:
+    // Large writes past the end (a bulk build of an index) go to the file with write(): copying
+    // them into a freshly grown mapping faults in every page, and syncing pages written
+    // through a mapping costs several times more. The mapping follows without touching them.
+    void writeDirect(uint64_t off, const void* buf, size_t n) {
+        const auto* p = static_cast<const uint8_t*>(buf);
+        for (size_t done = 0; done < n;) {
+            const ssize_t w = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(off + done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                const int e = w < 0 ? errno : ENOSPC;
+                struct stat st{};
+                if (::fstat(fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) > disk_)
+                    disk_ = static_cast<uint64_t>(st.st_size);  // cut back to logical_ at close
+                fail(e, path_, "write");
+            }
+            done += static_cast<size_t>(w);
+        }
+        if (off + n > disk_) {
+            disk_ = off + n;
+            mapTo(disk_);
+        }
+        logical_ = off + n;
+    }
+
     // Another process may have appended since we mapped: take its size.
     void refresh() {
         struct stat st{};

@@ -5,6 +5,7 @@
 #include "dbe/cp1251.h"
 #include "dbe/error.h"
 #include "dbe/file.h"
+#include "prefault.h"
 
 namespace dbe {
 
@@ -95,10 +96,15 @@ void ProductionIndex::addTag(const SharedTable& table, const std::string& name,
     const size_t len = t.key.keyLength();
     std::string packed;
     packed.reserve(size_t(n) * len);
+    prefault(packed.data(), size_t(n) * len);
     std::vector<uint32_t> recnos;
     recnos.reserve(n);
+    prefault(recnos.data(), size_t(n) * sizeof(uint32_t));
     std::vector<uint8_t> rec(table.recordLen());
     std::string key;
+    const uint64_t bytes = uint64_t(n) * table.recordLen();
+    if (const uint8_t* all = table.file().view(table.header().headerLen, size_t(bytes)))
+        prefaultRead(all, size_t(bytes));
     for (uint32_t r = 1; r <= n; ++r) {
         if (!table.readRecord(r, rec.data())) break;
         if (!t.condition.evaluate(rec.data())) continue;
