@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "StartCheckHost.h"
 #include "data_service.h"
 #include "database_writer.h"
 #include "dbe/config.h"
@@ -26,6 +25,7 @@
 #include "job_host.h"
 #include "program_operations.h"
 #include "start_check.h"
+#include "start_check_host.h"
 
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
@@ -67,14 +67,6 @@ Figures measure(const dkgen::GenOptions& o) {
     const std::string base = root + "/BASE", sprav = root + "/SPRAV";
     const std::string fresh = root + "/FRESH", floor = root + "/FLOOR";
     dkgen::WriteDatabase({base, sprav}, o);
-    // The four tables only the index list names (dkgen does not write them).
-    for (const char* name : {"KD32_.DBF", "KDO32_.DBF", "KDS32_.DBF", "KV32_.DBF"}) {
-        dbe::Table t;
-        t.setDatabaseName(base);
-        t.setTableName(name);
-        t.createTable({{"KOD", dbe::LogicalType::Char, 4}, {"KODDOH", dbe::LogicalType::Char, 4},
-                       {"FLAG", dbe::LogicalType::Char, 1}});
-    }
     std::ofstream(root + "/dbe.ini") << "[DK_B]\nPATH=" << base << "\n[DK_S]\nPATH=" << sprav << "\n";
     dbe::config::loadFile(root + "/dbe.ini");
 

@@ -105,9 +105,11 @@ double runJob(const std::string& folder) {
     dbe::Table reg, tip;
     reg.setDatabaseName("DK_S");
     reg.setTableName("K1REG");
+    reg.setIndexName("KODREGX");
     reg.open();
     tip.setDatabaseName("DK_S");
     tip.setTableName("K7SOCR");
+    tip.setIndexName("CODEX");  // as the data module opens them
     tip.open();
     const auto t0 = std::chrono::steady_clock::now();
     dksvc::KladrJob(host, dksvc::ProgramTableOperations(host, {}), reg, tip).run(folder, !folder.empty());

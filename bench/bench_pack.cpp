@@ -110,7 +110,7 @@ double floorSeconds(const std::string& path, const std::string& copyPath) {
         out->sync();
     }
     const IndexDefinition def = readIndexDefinition(replaceExtension(path, ".mdx"));
-    const TagKeys keys(def.tags, h.fields);
+    const TagKeys keys(def.tags, h);
     std::vector<std::vector<mdx::Entry>> entries(1);
     RecordReader reader(*src, h);
     uint32_t kept = 0;

@@ -12,13 +12,13 @@
 #include <fstream>
 #include <string>
 
-#include "StartCheckHost.h"
 #include "database_writer.h"
 #include "dbe/config.h"
 #include "dbe/error.h"
 #include "index_list.h"
 #include "index_tags.h"
 #include "start_check.h"
+#include "start_check_host.h"
 
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
@@ -58,15 +58,6 @@ int main(int argc, char** argv) {
     const std::string base = root + "/BASE", sprav = root + "/SPRAV";
     const auto t0 = Clock::now();
     dkgen::WriteDatabase({base, sprav}, o);
-    // The four tables only the index list names (dkgen does not write them): stand-ins with
-    // the fields of their index keys.
-    for (const char* name : {"KD32_.DBF", "KDO32_.DBF", "KDS32_.DBF", "KV32_.DBF"}) {
-        dbe::Table t;
-        t.setDatabaseName(base);
-        t.setTableName(name);
-        t.createTable({{"KOD", dbe::LogicalType::Char, 4}, {"KODDOH", dbe::LogicalType::Char, 4},
-                       {"FLAG", dbe::LogicalType::Char, 1}});
-    }
     const auto t1 = Clock::now();
     std::printf("database: %u persons, %u statements, %llu income lines written in %.0f ms\n",
                 o.persons, o.statements, static_cast<unsigned long long>(o.lines), ms(t0, t1));

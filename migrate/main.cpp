@@ -1,8 +1,8 @@
 // migr32: converts the data of an earlier installed version of "Данник" to the current layout.
-#include "MigrAhtdlg.h"
-#include "MigrQuestdlg.h"
-#include "_MIGR22.h"
 #include "application.h"
+#include "migration_window.h"
+#include "question_dialog.h"
+#include "warning_dialog.h"
 
 int main(int argc, char** argv) {
     ui::Application app(argc, argv);

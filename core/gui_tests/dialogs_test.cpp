@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "../../ui/gui_tests/gui_test_util.h"
-#include "Ahtdlg.h"
-#include "Questdlg.h"
+#include "question_dialog.h"
+#include "warning_dialog.h"
 
 using guitest::answerNextModal;
 using namespace gorn;

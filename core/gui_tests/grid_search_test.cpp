@@ -7,12 +7,12 @@
 
 #include "../../ui/gui_tests/gui_test_util.h"
 #include "../../ui/gui_tests/table_fixture.h"
-#include "DbGridColumns.h"
-#include "LocateByPrefix.h"
-#include "PosTbl.h"
 #include "application.h"
 #include "db_grid.h"
+#include "db_grid_columns.h"
 #include "dbe/error.h"
+#include "locate_by_prefix.h"
+#include "window_settings.h"
 
 using namespace gorn;
 using guitest::SmallTable;

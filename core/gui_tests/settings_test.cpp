@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "../../ui/gui_tests/gui_test_util.h"
-#include "PosTbl.h"
 #include "application.h"
 #include "form.h"
+#include "window_settings.h"
 
 using namespace gorn;
 

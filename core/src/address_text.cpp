@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "dbe/cp1251.h"
-#include "dk_proc_text.h"
+#include "text_procedures.h"
 
 namespace dk {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "dbe/cp1251.h"
 #include "dbe/error.h"
-#include "dk_proc_text.h"
 #include "table_dictionary.h"
+#include "text_procedures.h"
 
 namespace dk {
 

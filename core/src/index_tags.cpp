@@ -4,8 +4,8 @@
 #include "dbe/error.h"
 #include "dbe/file.h"
 #include "dbe/table.h"
-#include "dk_proc_table.h"
 #include "index_list.h"
+#include "table_procedures.h"
 
 namespace dk {
 

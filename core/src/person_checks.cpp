@@ -1,6 +1,6 @@
 #include "person_checks.h"
 
-#include "dk_proc_text.h"
+#include "text_procedures.h"
 
 namespace dk {
 namespace {

@@ -1,7 +1,7 @@
 #include "person_texts.h"
 
 #include "dbe/cp1251.h"
-#include "dk_proc_text.h"
+#include "text_procedures.h"
 
 namespace dk {
 

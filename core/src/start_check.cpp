@@ -1,13 +1,14 @@
 #include "start_check.h"
 
+#include "data_module.h"
 #include "dbe/cp1251.h"
 #include "dbe/dbf_flags.h"
 #include "dbe/error.h"
 #include "dbe/file.h"
-#include "dk_proc_table.h"
 #include "engine_fields.h"
 #include "index_list.h"
 #include "index_tags.h"
+#include "table_procedures.h"
 
 namespace dk {
 namespace {
@@ -53,7 +54,7 @@ void StartChecker::Run() {
         std::string names;
         for (const std::string& m : missing) names += (names.empty() ? "" : ", ") + m;
         throw dbe::Error(dbe::code::NoSuchTable,
-                         {"Table: " + names, "its index file cannot be created without the table"});
+                         {"Table: " + names, "without these tables their index files cannot be built"});
     }
     message(std::string());
     host_.delay(kWaitMs);
@@ -81,9 +82,8 @@ std::vector<std::string> StartChecker::CheckTablesAndIndexes(const IndexList& li
         const std::string alias = IndexLineAlias(line), file = IndexLineFile(line);
         const std::string folder = GetAliasPath(alias);
         const std::string mdx = JoinPath(folder, IndexFileName(file, indexExt_));
-        if (FileSizeOf(mdx) == 0 && !dbe::removeFileQuietly(mdx))
-            throw dbe::Error(dbe::code::FileNoAccess,
-                             {"File: " + mdx, "the empty index file cannot be deleted"});
+        // An empty index file that cannot be deleted stays and is passed over like any other.
+        if (FileSizeOf(mdx) == 0) (void)dbe::removeFileQuietly(mdx);
         if (dbe::fileExists(mdx)) continue;
         const int count = IndexLineCount(line);
         const std::string dbf = JoinPath(folder, file);
@@ -148,5 +148,15 @@ void StartChecker::FillUpiDefaults(const std::string& alias) {
 }
 
 void StartCheck(dk::StartCheckHost& host, std::string_view extension) { StartChecker(host, extension).Run(); }
+
+void ProgramStartCheck(dk::StartCheckHost& host, TdmGORN& dm) {
+    try {
+        StartCheck(host, "mdx");
+    } catch (...) {
+        dm.OpenClosedReferenceTables();
+        throw;
+    }
+    dm.OpenClosedReferenceTables();
+}
 
 }  // namespace dk

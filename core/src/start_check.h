@@ -1,9 +1,10 @@
 // The startup integrity check of gorn32 (unit Gr_Opn): every table of the table dictionary
 // has its file in the folder of its alias (a missing one is created empty from its entry),
 // every table of the index list has a non-empty production index file (an empty one is
-// deleted, a missing one rebuilt with all the table's tags), and UPI32 of DK_B holds its
-// settings record. Existing tables are never compared with the dictionary or changed, but
-// for the cleared index flag, the rebuilt index file and the record of an empty UPI32.
+// deleted where it can be, a missing one rebuilt with all the table's tags), and UPI32 of
+// DK_B holds its settings record. Existing tables are never compared with the dictionary or
+// changed, but for the cleared index flag, the rebuilt index file and the record of an empty
+// UPI32.
 //
 // Errors of the engine or the file system end the check where they happen and pass to the
 // caller, with one exception: a table that only the index list names (KD32_, KDO32_, KDS32_,
@@ -16,12 +17,13 @@
 #include <vector>
 
 #include "dbe/table.h"
-#include "StartCheckHost.h"
+#include "start_check_host.h"
 #include "table_dictionary.h"
 
 namespace dk {
 
 class IndexList;
+class TdmGORN;
 
 class StartChecker {
   public:
@@ -59,6 +61,12 @@ class StartChecker {
 
 // StartChecker(host, extension).Run().
 void StartCheck(dk::StartCheckHost& host, std::string_view extension = "mdx");
+
+// The check as gorn32 runs it at start: StartCheck, then those of the data module's four
+// reference tables that are still closed are opened, silently (on the first start of an
+// installation they could not be opened before the check created them). The tables are
+// opened after a failed check too; its error passes on.
+void ProgramStartCheck(dk::StartCheckHost& host, TdmGORN& dm);
 
 // The settings record of an empty UPI32: field name and value as text the field accepts.
 struct UpiDefault {

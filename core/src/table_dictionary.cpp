@@ -3,7 +3,7 @@
 #include "dbe/cp1251.h"
 #include "dbe/error.h"
 #include "dbe/formats.h"
-#include "dk_proc_text.h"
+#include "text_procedures.h"
 
 namespace dk {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "dbe/cp1251.h"
 #include "dbe/error.h"
-#include "dk_proc_text.h"
+#include "text_procedures.h"
 
 using namespace dk;
 using dbe::cp1251::fromUtf8;

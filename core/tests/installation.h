@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "dbe/config.h"
 #include "dbe/table.h"
@@ -74,6 +75,22 @@ class Installation {
     void placeIndexFiles() const {
         for (const dk::IndexDef& e : dk::MakeIndexList().IndexDefs())
             std::ofstream(path(e.alias, dk::IndexFileName(e.file, ".MDX"))) << "index";
+    }
+
+    // The tags of an .mdx file in the order of its tag table, each as "NAME <expression>",
+    // read from the bytes (tag table at 544, 32 bytes an entry: header page, name; the key
+    // expression at byte 24 of the tag's header block).
+    static std::vector<std::string> mdxTags(const std::string& file) {
+        const std::string d = bytes(file);
+        const auto u16 = [&](size_t o) { return size_t(uint8_t(d.at(o))) | size_t(uint8_t(d.at(o + 1))) << 8; };
+        std::vector<std::string> tags;
+        for (size_t i = 0; i < u16(28); ++i) {
+            const size_t entry = 544 + 32 * i;
+            const size_t page = u16(entry) | u16(entry + 2) << 16;
+            const auto text = [&](size_t at) { return d.substr(at, d.find('\0', at) - at); };
+            tags.push_back(text(entry + 4) + " <" + text(page * 512 + 24) + ">");
+        }
+        return tags;
     }
 
     static std::string bytes(const std::string& file) {

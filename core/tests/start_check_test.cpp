@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <map>
 
+#include "data_module.h"
 #include "dbe/cp1251.h"
 #include "dbe/error.h"
 #include "dbe/file.h"
 #include "index_list.h"
 #include "index_tags.h"
 #include "installation.h"
+#include "refusing_fs.h"
 #include "start_check.h"
 
 using namespace dk;
@@ -201,6 +203,7 @@ TEST(StartCheck, MissingTablesAreCreatedWithTheDictionaryLayoutAndMarked) {
     EXPECT_TRUE(check.dictionary().line(kl).ends_with(" !"));
 }
 
+// The check goes on past such a table: the index files after it in the list are built.
 TEST(StartCheck, TablesOnlyTheIndexListNamesArePassedOverAndReportedAtTheEnd) {
     struct Case {
         std::vector<std::string> missing;
@@ -213,13 +216,112 @@ TEST(StartCheck, TablesOnlyTheIndexListNamesArePassedOverAndReportedAtTheEnd) {
             fs::remove(inst.path("DK_B", f));
             fs::remove(inst.path("DK_B", IndexFileName(f)));
         }
+        // Index files of tables after KD32_ in the index list, the last entry's included.
+        for (const char* f : {"KDO32_.MDX", "KV32.MDX", "VM32.MDX"}) fs::remove(inst.path("DK_B", f));
         RecordingHost host;
         std::string message;
         EXPECT_EQ(errorCode([&] { StartCheck(host, "mdx"); }, &message), dbe::code::NoSuchTable);
         for (const std::string& f : c.missing) EXPECT_NE(message.find(f), std::string::npos) << message;
         EXPECT_EQ(message.find("KDO32_"), std::string::npos) << message;
+        EXPECT_EQ(Installation::mdxTags(inst.path("DK_B", "KDO32_.MDX")), (std::vector<std::string>{"KODX <KOD>"}));
+        EXPECT_EQ(Installation::mdxTags(inst.path("DK_B", "KV32.MDX")), (std::vector<std::string>{"IDCODEX <ID+VICCODE>"}));
+        EXPECT_EQ(Installation::mdxTags(inst.path("DK_B", "VM32.MDX")), (std::vector<std::string>{"IDX <ID>"}));
         // The settings record was still written.
         EXPECT_EQ(recordCount("DK_B", "UPI32"), 1u);
+    }
+}
+
+// An empty index file that cannot be deleted is passed over: the check goes on with the
+// entries after it and the settings record.
+TEST(StartCheck, AnEmptyIndexFileThatCannotBeDeletedDoesNotStopTheCheck) {
+    Installation inst;
+    inst.createAllTables();
+    inst.placeIndexFiles();
+    const std::string empty = inst.path("DK_B", "SPISOK32.MDX");
+    std::ofstream(empty, std::ios::trunc).close();
+    fs::remove(inst.path("DK_S", "K7SOCR.MDX"));
+    fs::remove(inst.path("DK_B", "VM32.MDX"));
+    {
+        dktest::RefusingFileSystem files;
+        files.undeletable = {empty};
+        RecordingHost host;
+        std::string message;
+        EXPECT_EQ(errorCode([&] { StartCheck(host, "mdx"); }, &message), 0) << message;
+    }
+    EXPECT_EQ(dbe::fileSizeOf(empty), 0);
+    EXPECT_EQ(Installation::mdxTags(inst.path("DK_S", "K7SOCR.MDX")),
+              (std::vector<std::string>{"CODEX <CODE>", "LEVNAME <LEV+UPPER(NAME)>"}));
+    EXPECT_EQ(Installation::mdxTags(inst.path("DK_B", "VM32.MDX")), (std::vector<std::string>{"IDX <ID>"}));
+    EXPECT_EQ(recordCount("DK_B", "UPI32"), 1u);
+}
+
+// A table whose header says it has an index file that is gone: the flag is cleared before
+// the tags are built, so the table opens without its index file even when a tag cannot be
+// built (here a layout of its own without DATEROG, which FIOBORN needs).
+TEST(StartCheck, AnIndexFlagWithoutItsFileIsClearedBeforeTheTagsAreBuilt) {
+    for (const bool ownLayout : {false, true}) {
+        SCOPED_TRACE(ownLayout ? "layout without DATEROG" : "dictionary layout");
+        Installation inst;
+        inst.createAllTables();
+        inst.placeIndexFiles();
+        addUpiRecord("60");
+        const std::string dbf = inst.path("DK_B", "SPISOK32.DBF");
+        if (ownLayout) {
+            fs::remove(dbf);
+            inst.createTable("DK_B", "SPISOK32.DBF", {{"NOM", dbe::LogicalType::Int32}, {"FAM", dbe::LogicalType::Char, 25}});
+        }
+        {
+            dbe::Table t;
+            t.setDatabaseName("DK_B");
+            t.setTableName("SPISOK32");
+            t.addIndex("NOMX", "NOM");
+            t.open();
+            t.append();
+            t.field("NOM").setAsInteger(7);
+            t.post();
+        }
+        fs::remove(inst.path("DK_B", "SPISOK32.MDX"));
+        ASSERT_EQ(Installation::bytes(dbf)[28], 1);
+        RecordingHost host;
+        std::string message;
+        const uint16_t code = errorCode([&] { StartCheck(host, "mdx"); }, &message);
+        if (ownLayout) {
+            EXPECT_NE(code, 0);
+            EXPECT_EQ(Installation::bytes(dbf)[28], 0);
+            EXPECT_FALSE(dbe::fileExists(inst.path("DK_B", "SPISOK32.MDX")));
+        } else {
+            EXPECT_EQ(code, 0) << message;
+            EXPECT_EQ(Installation::mdxTags(inst.path("DK_B", "SPISOK32.MDX")),
+                      (std::vector<std::string>{"FIOBORN <UPPER(FAM+NAME+OTC)+DTOS(DATEROG)>", "NOMX <NOM>"}));
+        }
+        EXPECT_EQ(recordCount("DK_B", "SPISOK32"), 1u);
+    }
+}
+
+// The first start of a new installation: the data module cannot open its reference tables
+// before the check has created them (the error box says so once); after the check they are
+// open, whether or not the check ended with an error.
+TEST(StartCheck, TheProgramsCheckOpensTheReferenceTablesItCreated) {
+    for (const bool complete : {false, true}) {
+        SCOPED_TRACE(complete ? "the check goes through" : "the check ends with an error");
+        Installation inst;
+        if (complete) {
+            using LT = dbe::LogicalType;
+            inst.createTable("DK_B", "KD32_.DBF", {{"KOD", LT::Char, 4}});
+            inst.createTable("DK_B", "KDO32_.DBF", {{"KOD", LT::Char, 4}});
+            inst.createTable("DK_B", "KDS32_.DBF", {{"KODDOH", LT::Char, 4}, {"FLAG", LT::Char, 1}});
+            inst.createTable("DK_B", "KV32_.DBF", {{"KOD", LT::Char, 2}});
+        }
+        std::vector<std::string> shown;
+        TdmGORN dm([&](const std::exception& e) { shown.push_back(e.what()); });
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("K1REG"), std::string::npos) << shown[0];
+        EXPECT_FALSE(dm.tbReg.active() || dm.tbTip.active() || dm.tbCountry.active() || dm.tbDoc.active());
+        RecordingHost host;
+        EXPECT_EQ(errorCode([&] { ProgramStartCheck(host, dm); }), complete ? 0 : dbe::code::NoSuchTable);
+        EXPECT_TRUE(dm.tbReg.active() && dm.tbTip.active() && dm.tbCountry.active() && dm.tbDoc.active());
+        EXPECT_EQ(dm.tbReg.indexName(), "KODREGX");
+        EXPECT_EQ(shown.size(), 1u);
     }
 }
 

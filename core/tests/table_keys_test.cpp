@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "address_text.h"
+#include "data_module.h"
 #include "dbe/cp1251.h"
 #include "dbe/error.h"
-#include "dm_gorn.h"
 #include "index_list.h"
 #include "index_tags.h"
 #include "installation.h"

@@ -45,7 +45,7 @@ std::vector<IndexDifference> compareIndex(const File& dbf, const DbfHeader& head
     for (size_t i = 0; i < index.tagCount(); ++i) infos.push_back(index.tag(i));
     std::unique_ptr<TagKeys> keys;
     try {
-        keys = std::make_unique<TagKeys>(infos, header.fields);
+        keys = std::make_unique<TagKeys>(infos, header);
     } catch (const Error& e) {
         c.add(Kind::IndexUnusable, "", 0, e.what());
         return out;

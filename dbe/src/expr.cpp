@@ -42,8 +42,10 @@ std::optional<Date> dateFromValue(std::string_view value, const std::string& fie
 
 }  // namespace
 
-KeyExpr KeyExpr::compile(std::string_view text, const std::vector<FieldInfo>& fields) {
+KeyExpr KeyExpr::compile(std::string_view text, const std::vector<FieldInfo>& fields,
+                         CodePage codePage) {
     Parsed p = parse(text, fields);
+    p.program.setCodePage(codePage);
     KeyExpr k;
     k.text_ = std::string(text);
     const Node& root = p.program.node(p.root);
@@ -190,8 +192,10 @@ std::string KeyExpr::keyFromValues(const std::vector<std::string>& values) const
     return k;
 }
 
-Condition Condition::compile(std::string_view text, const std::vector<FieldInfo>& fields) {
+Condition Condition::compile(std::string_view text, const std::vector<FieldInfo>& fields,
+                             CodePage codePage) {
     Parsed p = parse(text, fields);
+    p.program.setCodePage(codePage);
     if (p.program.node(p.root).type != VType::Logic)
         throwCompileError(text, 0, "a condition must be a logical expression");
     Condition c;

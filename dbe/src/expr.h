@@ -19,8 +19,9 @@ class KeyExpr {
 
     // Throws dbe::Error(InvalidIndexExpr) for text that is no valid key expression: a syntax
     // or type error, an unknown field or function, a logical result, a character key that is
-    // empty or longer than 100 bytes.
-    static KeyExpr compile(std::string_view text, const std::vector<FieldInfo>& fields);
+    // empty or longer than 100 bytes. UPPER() upper-cases in the code page of the table's text.
+    static KeyExpr compile(std::string_view text, const std::vector<FieldInfo>& fields,
+                           CodePage codePage = CodePage::Windows1251);
 
     keys::KeyType type() const { return type_; }
     size_t keyLength() const { return keyLength_; }
@@ -74,7 +75,8 @@ class Condition {
     Condition() = default;
 
     // Throws dbe::Error(InvalidIndexExpr) for text that is no valid logical expression.
-    static Condition compile(std::string_view text, const std::vector<FieldInfo>& fields);
+    static Condition compile(std::string_view text, const std::vector<FieldInfo>& fields,
+                             CodePage codePage = CodePage::Windows1251);
 
     bool evaluate(const uint8_t* record) const;
     const std::string& text() const { return text_; }

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dbe/cp1251.h"
 #include "dbe/date.h"
 
 namespace dbe::expr {
@@ -29,16 +28,6 @@ int comparePadded(const char* a, size_t la, const char* b, size_t n) {
 size_t trimmedLength(const char* s, size_t n) {
     while (n > 0 && s[n - 1] == ' ') --n;
     return n;
-}
-
-// The code page's upper-case map as a table, so the loop over key bytes stays inline.
-const std::array<unsigned char, 256>& upperTable() {
-    static const std::array<unsigned char, 256> t = [] {
-        std::array<unsigned char, 256> a{};
-        for (int c = 0; c < 256; ++c) a[size_t(c)] = cp1251::upper(static_cast<unsigned char>(c));
-        return a;
-    }();
-    return t;
 }
 
 // DTOS of a date field straight from its text: a valid date's 8 digits are its DTOS.
@@ -198,7 +187,7 @@ void Program::evalChar(int32_t n, const uint8_t* rec, std::string& out) const {
         }
         case Op::CUpper: {
             evalChar(x.a, rec, out);
-            const auto& up = upperTable();
+            const auto& up = *upper_;
             for (size_t i = p; i < out.size(); ++i)
                 out[i] = static_cast<char>(up[static_cast<unsigned char>(out[i])]);
             return;

@@ -3,9 +3,12 @@
 // allocates nothing once that string has grown to size.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "dbe/cp866.h"
 
 namespace dbe::expr {
 
@@ -87,6 +90,8 @@ class Program {
     const Node& node(int32_t i) const { return nodes_[static_cast<size_t>(i)]; }
     Node& node(int32_t i) { return nodes_[static_cast<size_t>(i)]; }
     size_t size() const { return nodes_.size(); }
+    // The code page of the table's text, whose upper case UPPER() applies (1251 by default).
+    void setCodePage(CodePage cp) { upper_ = &upperTable(cp); }
 
     // Appends the value of a character node to out.
     void evalChar(int32_t n, const uint8_t* rec, std::string& out) const;
@@ -98,6 +103,7 @@ class Program {
 
   private:
     std::vector<Node> nodes_;
+    const std::array<unsigned char, 256>* upper_ = &upperTable(CodePage::Windows1251);
 };
 
 // The value of a numeric field as dBase reads it: the leading number of the text (blanks before

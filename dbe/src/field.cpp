@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dbe/cp1251.h"
+#include "dbe/cp866.h"
 #include "dbe/error.h"
 #include "dbe/formats.h"
 #include "dbe/table.h"
@@ -171,11 +172,17 @@ void Field::fail(uint16_t c, const std::string& what) const {
     throw Error(c, {"Table: " + path, "Field: " + name_, what});
 }
 
+bool Field::translated() const {
+    return dbfType_ == 'C' && !calculated_ && table_->codePage_ == CodePage::Dos866;
+}
+
 std::string Field::readText() const {
     const uint8_t* p = data();
     int n = width_;
     while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == 0)) --n;
-    return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
+    std::string s(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
+    if (translated()) cp866::toCp1251(s);
+    return s;
 }
 
 std::string_view Field::rawBytes() const {
@@ -208,6 +215,7 @@ void Field::asString(std::string& out) const {
     int n = width_;
     while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == 0)) --n;
     out.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
+    if (translated()) cp866::toCp1251(out);
 }
 
 std::string Field::asString() const {
@@ -373,7 +381,11 @@ void Field::setAsString(std::string_view text) {
         default: {
             uint8_t* p = beginWrite();
             const size_t n = std::min(text.size(), static_cast<size_t>(width_));
-            std::memcpy(p, text.data(), n);
+            if (translated())
+                for (size_t i = 0; i < n; ++i)
+                    p[i] = cp866::fromCp1251(static_cast<unsigned char>(text[i]));
+            else
+                std::memcpy(p, text.data(), n);
             std::memset(p + n, ' ', static_cast<size_t>(width_) - n);
             endWrite();
         }

@@ -45,14 +45,15 @@ IndexDefinition readIndexDefinition(const std::string& mdxPath) {
     return def;
 }
 
-TagKeys::TagKeys(const std::vector<mdx::TagInfo>& tags, const std::vector<DbfField>& fields) {
-    const auto infos = fieldInfosOf(fields);
+TagKeys::TagKeys(const std::vector<mdx::TagInfo>& tags, const DbfHeader& table) {
+    const auto infos = fieldInfosOf(table.fields);
+    const CodePage cp = codePageOfDriver(table.langDriver);
     for (const auto& t : tags) {
         Tag k;
         try {
-            k.key = expr::KeyExpr::compile(t.expression, infos);
+            k.key = expr::KeyExpr::compile(t.expression, infos, cp);
             if (!t.forExpression.empty()) {
-                k.cond = expr::Condition::compile(t.forExpression, infos);
+                k.cond = expr::Condition::compile(t.forExpression, infos, cp);
                 k.hasCond = true;
             }
         } catch (const Error& e) {
@@ -101,7 +102,7 @@ void regenerateProductionIndex(const std::string& dbfPath, const File& dbf, cons
     const std::string mdxPath = productionIndexPath(dbfPath);
     if (mdxPath.empty()) return;
     const IndexDefinition def = readIndexDefinition(mdxPath);
-    const TagKeys keys(def.tags, header.fields);
+    const TagKeys keys(def.tags, header);
     std::vector<std::vector<mdx::Entry>> entries(keys.size());
     RecordReader reader(dbf, header);
     for (uint32_t r = 1; r <= count; ++r) {

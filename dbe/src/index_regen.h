@@ -33,8 +33,9 @@ IndexDefinition readIndexDefinition(const std::string& mdxPath);
 // The compiled keys of every tag of an index for one table.
 class TagKeys {
   public:
-    // Throws Error(InvalidIndexExpr) naming the tag when an expression does not compile.
-    TagKeys(const std::vector<mdx::TagInfo>& tags, const std::vector<DbfField>& fields);
+    // Compiled for the fields of the table's header and the code page of its language
+    // driver. Throws Error(InvalidIndexExpr) naming the tag when an expression does not compile.
+    TagKeys(const std::vector<mdx::TagInfo>& tags, const DbfHeader& table);
 
     size_t size() const { return tags_.size(); }
     // Whether the record belongs in tag i (its FOR condition holds; every record without one).

@@ -56,7 +56,7 @@ void packTable(SharedTable& table) {
     std::unique_ptr<TagKeys> keys;
     if (!mdxPath.empty()) {
         def = readIndexDefinition(mdxPath);
-        keys = std::make_unique<TagKeys>(def.tags, h.fields);
+        keys = std::make_unique<TagKeys>(def.tags, h);
     }
 
     FileSystem& fs = fileSystem();

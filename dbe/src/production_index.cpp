@@ -30,32 +30,32 @@ std::string ProductionIndex::newFilePath(const std::string& dbfPath) {
     return replaceExtension(dbfPath, lower ? ".mdx" : ".MDX");
 }
 
-ProductionIndex::ProductionIndex(std::unique_ptr<mdx::MdxFile> file,
-                                 const std::vector<DbfField>& fields)
-    : file_(std::move(file)), fields_(fieldInfos(fields)) {
+ProductionIndex::ProductionIndex(std::unique_ptr<mdx::MdxFile> file, const DbfHeader& table)
+    : file_(std::move(file)),
+      fields_(fieldInfos(table.fields)),
+      codePage_(codePageOfDriver(table.langDriver)) {
     for (size_t i = 0; i < file_->tagCount(); ++i) tags_.push_back(compileTag(file_->tag(i)));
 }
 
 std::unique_ptr<ProductionIndex> ProductionIndex::open(const std::string& mdxPath,
-                                                       const std::vector<DbfField>& fields,
-                                                       bool writable) {
+                                                       const DbfHeader& table, bool writable) {
     auto f = mdx::MdxFile::open(mdxPath, writable);
-    return std::unique_ptr<ProductionIndex>(new ProductionIndex(std::move(f), fields));
+    return std::unique_ptr<ProductionIndex>(new ProductionIndex(std::move(f), table));
 }
 
 std::unique_ptr<ProductionIndex> ProductionIndex::create(const std::string& mdxPath,
                                                          const std::string& tableName,
-                                                         const std::vector<DbfField>& fields) {
+                                                         const DbfHeader& table) {
     auto f = mdx::MdxFile::create(mdxPath, tableName);
-    return std::unique_ptr<ProductionIndex>(new ProductionIndex(std::move(f), fields));
+    return std::unique_ptr<ProductionIndex>(new ProductionIndex(std::move(f), table));
 }
 
 ProductionIndex::Tag ProductionIndex::compileTag(const mdx::TagInfo& info) const {
     Tag t;
     try {
-        t.key = expr::KeyExpr::compile(info.expression, fields_);
+        t.key = expr::KeyExpr::compile(info.expression, fields_, codePage_);
         if (!info.forExpression.empty())
-            t.condition = expr::Condition::compile(info.forExpression, fields_);
+            t.condition = expr::Condition::compile(info.forExpression, fields_, codePage_);
         if (t.key.type() != info.type || t.key.keyLength() != info.keyLength)
             t.error = "the key expression \"" + info.expression + "\" gives " +
                       std::string(1, static_cast<char>(t.key.type())) + " keys of " +
@@ -82,8 +82,9 @@ void ProductionIndex::addTag(const SharedTable& table, const std::string& name,
     if (file_->findTag(name) >= 0)
         throw Error(code::IndexExists, {"File: " + file_->path(), "Index: " + name});
     Tag t;
-    t.key = expr::KeyExpr::compile(expression, fields_);
-    if (!forExpression.empty()) t.condition = expr::Condition::compile(forExpression, fields_);
+    t.key = expr::KeyExpr::compile(expression, fields_, codePage_);
+    if (!forExpression.empty())
+        t.condition = expr::Condition::compile(forExpression, fields_, codePage_);
     mdx::TagInfo info;
     info.name = name;
     info.expression = expression;

@@ -34,13 +34,14 @@ class ProductionIndex final : public RecordObserver {
     static std::string findFile(const std::string& dbfPath);
     static std::string newFilePath(const std::string& dbfPath);
 
-    static std::unique_ptr<ProductionIndex> open(const std::string& mdxPath,
-                                                 const std::vector<DbfField>& fields,
+    // The keys are compiled for the fields of the table's header and the code page its
+    // language driver names.
+    static std::unique_ptr<ProductionIndex> open(const std::string& mdxPath, const DbfHeader& table,
                                                  bool writable);
     // A new file without tags, replacing any file of that name.
     static std::unique_ptr<ProductionIndex> create(const std::string& mdxPath,
                                                    const std::string& tableName,
-                                                   const std::vector<DbfField>& fields);
+                                                   const DbfHeader& table);
 
     mdx::MdxFile& file() { return *file_; }
     const mdx::MdxFile& file() const { return *file_; }
@@ -65,11 +66,12 @@ class ProductionIndex final : public RecordObserver {
     void tableEmptying(SharedTable& table) override;
 
   private:
-    ProductionIndex(std::unique_ptr<mdx::MdxFile> file, const std::vector<DbfField>& fields);
+    ProductionIndex(std::unique_ptr<mdx::MdxFile> file, const DbfHeader& table);
     Tag compileTag(const mdx::TagInfo& info) const;
 
     std::unique_ptr<mdx::MdxFile> file_;
     std::vector<expr::FieldInfo> fields_;
+    CodePage codePage_;
     std::vector<Tag> tags_;
     // Scratch of recordChanging (one table is changed by one thread).
     std::vector<std::string> oldKeys_, newKeys_;

@@ -112,7 +112,7 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
     if (header.mdxFlag == 1) {
         const std::string mdx = ProductionIndex::findFile(path);
         if (!mdx.empty()) {
-            index = ProductionIndex::open(mdx, header.fields, writable);
+            index = ProductionIndex::open(mdx, header, writable);
         } else if (indexRequired) {
             const std::string want = ProductionIndex::newFilePath(path);
             throw Error(code::NoSuchIndex, {"Table: " + path, "File: " + want},
@@ -196,7 +196,7 @@ void SharedTable::replaceFile(std::unique_ptr<File> file) {
     // The index file was replaced beside the table: keep up the new one, not the unlinked one.
     if (index_) {
         const std::string mdx = ProductionIndex::findFile(path_);
-        setIndex(mdx.empty() ? nullptr : ProductionIndex::open(mdx, header_.fields, writable_));
+        setIndex(mdx.empty() ? nullptr : ProductionIndex::open(mdx, header_, writable_));
     }
     for (auto* o : observers_) o->tableReplaced(*this);
 }

@@ -241,6 +241,7 @@ void Table::open() {
     auto shared = SharedTable::acquire(path, exclusive_);
     try {
         shared_ = shared;
+        codePage_ = codePageOfDriver(shared_->header().langDriver);
         bindFields();
         order_ = makeOrder(indexName_, tagOrder_);
         detail::joinConnection(*this, *shared_);
@@ -696,7 +697,7 @@ uint16_t Table::pack() {
     }
 }
 
-void Table::createTable(const std::vector<FieldDef>& defs) {
+void Table::createTable(const std::vector<FieldDef>& defs, std::optional<uint8_t> languageDriver) {
     if (active()) throw Error(code::TableIsOpen, {context(), "close the table before creating it"});
     const std::string path = resolvePath(false);
     auto bad = [&](const std::string& field, const std::string& what) {
@@ -772,8 +773,8 @@ void Table::createTable(const std::vector<FieldDef>& defs) {
             throw Error(code::NeedExclusiveAccess,
                         {"Table: " + path, "the table is in use by another program"});
     }
-    const std::vector<uint8_t> bytes =
-        buildDbfFile(fields, config::languageDriver(), Date::today());
+    const std::vector<uint8_t> bytes = buildDbfFile(
+        fields, languageDriver ? *languageDriver : config::languageDriver(), Date::today());
     const std::string tmp = path + ".tmp";
     {
         auto f = fileSystem().open(tmp, OpenMode::Create);
@@ -806,6 +807,11 @@ uint8_t Table::productionIndexFlag() const {
 uint8_t Table::languageDriver() const {
     checkActive();
     return shared_->header().langDriver;
+}
+
+CodePage Table::codePage() const {
+    checkActive();
+    return codePage_;
 }
 
 // ---- listeners -------------------------------------------------------------------------

@@ -67,6 +67,13 @@ TagOrder& Table::requireTagOrder(const char* what) const {
     return *tagOrder_;
 }
 
+std::vector<std::string> Table::fileValues(const std::vector<std::string>& values) const {
+    if (codePage_ != CodePage::Dos866) return values;
+    std::vector<std::string> out = values;
+    for (std::string& v : out) cp866::fromCp1251(v);
+    return out;
+}
+
 void Table::placeAt(uint32_t recno, std::string key) {
     recno_ = recno;
     key_ = std::move(key);
@@ -132,12 +139,13 @@ void Table::addIndex(const std::string& name, const std::string& expression) {
     bool created = false;
     if (!t.index()) {
         // Check the expression before a file is made for it.
-        (void)expr::KeyExpr::compile(expression, fieldInfos(t.fields()));
+        (void)expr::KeyExpr::compile(expression, fieldInfos(t.fields()),
+                                     codePageOfDriver(t.header().langDriver));
         std::string mdx = ProductionIndex::findFile(path);
         if (mdx.empty()) mdx = ProductionIndex::newFilePath(path);
         std::string tableName = fileNameOf(path);
         tableName = tableName.substr(0, tableName.find_last_of('.'));
-        t.setIndex(ProductionIndex::create(mdx, tableName, t.fields()));
+        t.setIndex(ProductionIndex::create(mdx, tableName, t.header()));
         created = true;
     }
     try {
@@ -182,7 +190,7 @@ void Table::deleteIndex(const std::string& name) {
 bool Table::findKey(const std::vector<std::string>& values) {
     checkBrowseMode();
     TagOrder& order = requireTagOrder("a key search");
-    const TagOrder::Bound key = order.boundFromValues(values);
+    const TagOrder::Bound key = order.boundFromValues(fileValues(values));
     CursorPos p;
     if (!order.seekKey(key, false, p)) return false;
     placeAt(p.recno, std::move(p.key));
@@ -201,7 +209,7 @@ std::vector<std::string> Table::keyFieldNames() const {
 bool Table::findNearest(const std::vector<std::string>& values) {
     checkBrowseMode();
     TagOrder& order = requireTagOrder("a key search");
-    const TagOrder::Bound key = order.boundFromValues(values);
+    const TagOrder::Bound key = order.boundFromValues(fileValues(values));
     CursorPos p;
     bool found = order.seekKey(key, true, p);
     if (found) {
@@ -219,8 +227,8 @@ bool Table::findNearest(const std::vector<std::string>& values) {
 void Table::setRange(const std::vector<std::string>& low, const std::vector<std::string>& high) {
     checkBrowseMode();
     TagOrder& order = requireTagOrder("a range");
-    TagOrder::Bound lo = order.boundFromValues(low);
-    TagOrder::Bound hi = order.boundFromValues(high);
+    TagOrder::Bound lo = order.boundFromValues(fileValues(low));
+    TagOrder::Bound hi = order.boundFromValues(fileValues(high));
     order.setRange(std::move(lo), std::move(hi));
     CursorPos p;
     if (order.first(p))
@@ -256,8 +264,16 @@ bool Table::locate(const std::string& fieldName, const std::string& value, Locat
     Field& f = field(fieldName);
     const bool logical = f.type() == FieldType::Boolean;
     const bool want = logical && logicalValue(value, f.name());
+    // Text of a character field compares in the file's own bytes.
+    const bool fileBytes = f.dbfType() == 'C' && !f.isCalculated();
+    const CodePage cp = fileBytes ? codePage_ : CodePage::Windows1251;
+    const auto& up = upperTable(cp);
+    const auto upper = [&](std::string& s) {
+        for (auto& ch : s) ch = static_cast<char>(up[static_cast<unsigned char>(ch)]);
+    };
     std::string needle = options.partialKey ? value : trimRight(value);
-    if (options.caseInsensitive) needle = cp1251::upper(needle);
+    if (cp == CodePage::Dos866) cp866::fromCp1251(needle);
+    if (options.caseInsensitive) upper(needle);
 
     // Records are tried in the table's own buffer; on a miss the current one comes back.
     const std::vector<uint8_t> saved = buffer_;
@@ -272,8 +288,15 @@ bool Table::locate(const std::string& fieldName, const std::string& value, Locat
         if (logical) {
             hit = f.asBoolean() == want;
         } else {
-            f.asString(text);
-            if (options.caseInsensitive) text = cp1251::upper(text);
+            if (fileBytes) {
+                const std::string_view raw = f.rawBytes();
+                size_t n = raw.size();
+                while (n > 0 && (raw[n - 1] == ' ' || raw[n - 1] == 0)) --n;
+                text.assign(raw.data(), n);
+            } else {
+                f.asString(text);
+            }
+            if (options.caseInsensitive) upper(text);
             hit = options.partialKey ? text.compare(0, needle.size(), needle) == 0
                                      : trimRight(text) == needle;
         }

@@ -16,21 +16,10 @@ namespace {
 // System python: the module is installed for it (./test installs python3-dbfread).
 constexpr const char* kPython = "/usr/bin/python3";
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
-
 }  // namespace
 
 TEST(DbfRead, IndependentReaderSeesOurTable) {
-    if (run(std::string(kPython) + " -c 'import dbfread; print(1)' 2>/dev/null") != "1\n")
+    if (dbetest::commandOutput(std::string(kPython) + " -c 'import dbfread; print(1)' 2>/dev/null") != "1\n")
         GTEST_SKIP() << "python3-dbfread is not installed";
     dbetest::ScratchDir dir;
     Table t;
@@ -76,7 +65,7 @@ TEST(DbfRead, IndependentReaderSeesOurTable) {
                "for r in t: print('R', '|'.join(repr(v) for v in r.values()))\n";
     }
     const std::string got =
-        run(std::string(kPython) + " " + script + " " + dir.file("SPISOK32.DBF") + " 2>&1");
+        dbetest::commandOutput(std::string(kPython) + " " + script + " " + dir.file("SPISOK32.DBF") + " 2>&1");
     const std::string want =
         "F NOM N 11 0\nF FAM C 25 0\nF DATEROG D 8 0\nF ISSPRAV L 1 0\nF SUMRASH N 9 2\n"
         "F KOLSTR N 2 0\nF SUM N 20 4\n"

@@ -11,23 +11,8 @@
 
 using namespace dbe;
 
-namespace {
-
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    if (::pclose(p) != 0) out += "\nEXIT FAILURE";
-    return out;
-}
-
-}  // namespace
-
 TEST(IndexPerl, PerlXBaseWalksTheTagsOfATableWeIndexedAndChanged) {
-    if (run("perl -MXBase -e 'print 1' 2>/dev/null") != "1")
+    if (dbetest::commandOutput("perl -MXBase -e 'print 1' 2>/dev/null") != "1")
         GTEST_SKIP() << "perl XBase module not installed";
     dbetest::ScratchDir dir;
     const std::string path = dir.file("people.dbf");
@@ -72,6 +57,6 @@ TEST(IndexPerl, PerlXBaseWalksTheTagsOfATableWeIndexedAndChanged) {
             dir.file("people.mdx") + "}, q{" + tag +
             "}], q{NAME}) or die $t->errstr;"
             "while (my @r = $c->fetch) { print $c->last_fetched + 1, qq{\\n} }";
-        EXPECT_EQ(run("perl -MXBase -e '" + script + "' 2>&1"), want.str());
+        EXPECT_EQ(dbetest::commandOutput("perl -MXBase -e '" + script + "' 2>&1"), want.str());
     }
 }

@@ -7,8 +7,8 @@
 #include <QTest>
 
 #include "../../ui/gui_tests/gui_test_util.h"
-#include "MigrAhtdlg.h"
-#include "MigrQuestdlg.h"
+#include "question_dialog.h"
+#include "warning_dialog.h"
 
 using guitest::answerNextModal;
 using namespace migr;

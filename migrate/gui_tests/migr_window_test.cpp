@@ -17,14 +17,14 @@
 #include "../../ui/gui_tests/gui_test_util.h"
 #include "../tests/installation.h"
 #include "../tests/versions_data.h"
-#include "MigrAhtdlg.h"
-#include "MigrFonts.h"
-#include "MigrQuestdlg.h"
-#include "_MIGR22.h"
 #include "application.h"
 #include "converter.h"
 #include "error_box.h"
+#include "fonts.h"
 #include "gauge.h"
+#include "migration_window.h"
+#include "question_dialog.h"
+#include "warning_dialog.h"
 #include "window_titles.h"
 
 using guitest::answerNextModal;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "host.h"
+#include "migration_host.h"
 #include "migration_tables.h"
 
 namespace migr {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "converter.h"
-#include "host.h"
+#include "migration_host.h"
 #include "migration_tables.h"
 
 namespace migr {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "migration_host.h"
 
 namespace migrtest {
 

@@ -1,6 +1,6 @@
 // The KLADR region and job windows on a small installation: the keys and buttons of the
 // region window, the texts of both modes, a whole import and a removal through the windows,
-// an error in the middle of the job, and the main window's two commands.
+// and an error in the middle of the job.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -17,19 +17,17 @@
 
 #include "../../ui/gui_tests/gui_test_util.h"
 #include "../tests/service_fixture.h"
-#include "ImpExec.h"
-#include "ImpKladr.h"
-#include "KladrCommands.h"
-#include "PosTbl.h"
-#include "_gorn22.h"
 #include "application.h"
+#include "data_module.h"
 #include "db_grid.h"
 #include "dbe/dbf_flags.h"
-#include "dm_gorn.h"
 #include "error_box.h"
 #include "gauge.h"
 #include "index_list.h"
 #include "index_tags.h"
+#include "kladr_job_window.h"
+#include "kladr_region_window.h"
+#include "window_settings.h"
 
 using namespace dksvc;
 using namespace gorn;
@@ -402,46 +400,6 @@ TEST_F(KladrWindows, AnErrorInTheJobLeavesAClosableWindowAndTheSourceFlags) {
     });
     EXPECT_TRUE(jobSeen);
     EXPECT_EQ(column("K7SOCR", "CODE"), (std::vector<std::string>{"101", "102", "999"}));
-}
-
-TEST_F(KladrWindows, TheMainWindowCommandsOpenTheRegionWindow) {
-    gorn::TfmMain main;
-    main.setStartCheck([](dk::StartCheckHost&) {});
-    registerKladrCommands(main, *dm_);
-    main.show();
-    ASSERT_TRUE(guitest::waitFor([&] { return main.startupFinished(); }, 30000));
-    struct Case {
-        const char* object;
-        bool menu;
-        QString caption;
-    };
-    const QString import = QStringLiteral("Импорт классификатора адресов (КЛАДР ДОРТЕК)");
-    const QString removal = QStringLiteral("Удалаение записей из установленного классификатора адресов (КЛАДР ДОРТЕК)");
-    const Case cases[] = {
-        {"imClassImport", true, import},
-        {"sbnKladrI", false, import},
-        {"DelKlas", true, removal},
-        {"sbnKladrD", false, removal},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.object);
-        QString seen;
-        whenUp(named("fmImpKladr"), [&](QWidget* w) {
-            seen = w->windowTitle();
-            static_cast<TfmImpKladr*>(w)->bbnExit->click();
-        });
-        if (c.menu) {
-            QAction* a = main.menuItem(c.object);
-            ASSERT_TRUE(a && a->isEnabled());
-            a->trigger();
-        } else {
-            QToolButton* b = main.speedButton(c.object);
-            ASSERT_TRUE(b && b->isEnabled());
-            b->click();
-        }
-        EXPECT_EQ(seen, c.caption);
-    }
-    main.close();
 }
 
 }  // namespace

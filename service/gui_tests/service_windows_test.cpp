@@ -1,5 +1,4 @@
-// The reference-book and data-service windows on a small installation, and the main window's
-// commands that open them.
+// The reference-book and data-service windows on a small installation.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -12,18 +11,16 @@
 
 #include "../../ui/gui_tests/gui_test_util.h"
 #include "../tests/service_fixture.h"
-#include "DataServ.h"
-#include "PosTbl.h"
-#include "ServiceCommands.h"
-#include "SprTools.h"
-#include "_gorn22.h"
 #include "application.h"
+#include "data_module.h"
 #include "data_service.h"
-#include "dm_gorn.h"
+#include "data_service_window.h"
 #include "error_box.h"
 #include "gauge.h"
 #include "index_list.h"
 #include "index_tags.h"
+#include "reference_flags_window.h"
+#include "window_settings.h"
 
 using guitest::answerNextModal;
 using guitest::waitFor;
@@ -311,92 +308,3 @@ TEST_F(ServiceWindows, DataServiceRunsRefusesToCloseAndEndsClosable) {
     }
 }
 
-namespace {
-
-struct CommandCase {
-    const char* name;
-    QString item;
-    QString answer;        // button of the question ("" = no question expected, "close")
-    QString opened;        // window that comes up after it ("" = none)
-};
-
-}  // namespace
-
-TEST_F(ServiceWindows, ServiceCommandsAskOnlyBeforeEmptying) {
-    createReference();
-    for (const char* n : {"SVBASE32", "SPISOK32"}) Installation::create("DK_B", n);
-    const CommandCase cases[] = {
-        {"emptying answered no opens nothing", "miEmptySved", "CancelBtn", ""},
-        {"emptying question closed opens nothing", "miEmptyDB", "close", ""},
-        {"reference book opens at once", "miDoh", "", "fmSprTools"},
-        {"reindex opens at once", "miReindSprav", "", "fmDataServ"},
-    };
-    TfmMain main;
-    main.setStartCheck([](dk::StartCheckHost&) {});
-    ui::setMainWindow(&main);
-    registerServiceCommands(main, dm());
-    main.show();
-    ASSERT_TRUE(waitFor([&] { return main.startupFinished(); }));
-    for (const CommandCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        QStringList modals;
-        std::function<void(QWidget*)> onOpened = [&](QWidget* m) {
-            modals << m->objectName();
-            if (auto* d = qobject_cast<TfmDataServ*>(m)) {
-                EXPECT_TRUE(waitFor([&] { return d->bbnClose->isEnabled(); }, 20000));
-                QTest::mouseClick(d->bbnClose, Qt::LeftButton);
-            } else {
-                m->close();
-            }
-        };
-        if (!c.answer.isEmpty()) {
-            answerNextModal([&](QWidget* q) {
-                modals << q->objectName();
-                const QList<QLabel*> lines = q->findChildren<QLabel*>();
-                QStringList texts;
-                for (QLabel* l : lines) texts << l->text();
-                EXPECT_TRUE(texts.contains("Вы совершенно уверены в выполнении"));
-                EXPECT_TRUE(texts.contains("операции очистки ?"));
-                auto* third = q->findChild<QPushButton*>("bbnCanc");
-                ASSERT_TRUE(third);
-                EXPECT_FALSE(third->isVisible());
-                if (c.answer == "close") {
-                    q->close();
-                } else {
-                    auto* b = q->findChild<QPushButton*>(c.answer);
-                    ASSERT_TRUE(b);
-                    QTest::mouseClick(b, Qt::LeftButton);
-                }
-            });
-        } else {
-            answerNextModal(onOpened);
-        }
-        QAction* item = main.menuItem(c.item);
-        ASSERT_TRUE(item);
-        ASSERT_TRUE(item->isEnabled());
-        item->trigger();
-        QStringList expected;
-        if (!c.answer.isEmpty()) expected << "fmQueston";
-        if (!c.opened.isEmpty()) expected << c.opened;
-        EXPECT_EQ(modals, expected);
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    }
-    // "&Да" goes on to the emptying itself
-    QStringList modals;
-    answerNextModal([&](QWidget* q) {
-        modals << q->objectName();
-        answerNextModal([&](QWidget* m) {
-            modals << m->objectName();
-            auto* d = qobject_cast<TfmDataServ*>(m);
-            ASSERT_TRUE(d);
-            EXPECT_EQ(d->tag(), 10);
-            ASSERT_TRUE(waitFor([&] { return d->bbnClose->isEnabled(); }, 20000));
-            QTest::mouseClick(d->bbnClose, Qt::LeftButton);
-        });
-        QTest::mouseClick(q->findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
-    });
-    main.menuItem("miEmptySved")->trigger();
-    EXPECT_EQ(modals, QStringList({"fmQueston", "fmDataServ"}));
-    main.hide();
-    ui::setMainWindow(nullptr);
-}

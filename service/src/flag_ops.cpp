@@ -71,12 +71,4 @@ void SetAllFlags(dbe::Table& table, std::string_view field, bool value) {
     table.refresh();
 }
 
-bool AnyFlagSet(dbe::Table& table, std::string_view field) {
-    KeepPosition keep(table);
-    const dbe::Field& f = table.field(field);
-    for (table.first(); !table.eof() && !table.isEmpty(); table.next())
-        if (f.asBoolean()) return true;
-    return false;
-}
-
 }  // namespace dksvc

@@ -1,6 +1,6 @@
-// The logical flags that the service windows switch record by record or for a whole table:
-// USED of the reference books (identity documents, income kinds, deduction kinds) and
-// YES2INS of the regions chosen for a KLADR job. Each write is posted at once.
+// The in-use flags of the reference books (identity documents, income kinds, deduction kinds)
+// that the reference-book window switches record by record or for a whole book. Each write is
+// posted at once.
 #pragma once
 
 #include <string>
@@ -33,13 +33,8 @@ void ToggleFlag(dbe::Table& table, std::string_view field);
 // Every record's flag set to value and posted, also where it holds value already; the
 // table's controls do not follow meanwhile and the current record stays current.
 void SetAllFlags(dbe::Table& table, std::string_view field, bool value);
-// Whether some record has the flag true; the current record stays current.
-bool AnyFlagSet(dbe::Table& table, std::string_view field);
 
 inline void ToggleUsed(dbe::Table& table) { ToggleFlag(table, "USED"); }
 inline void SetAllUsed(dbe::Table& table, bool value) { SetAllFlags(table, "USED", value); }
-inline void ToggleRegion(dbe::Table& regions) { ToggleFlag(regions, "YES2INS"); }
-inline void SetAllRegions(dbe::Table& regions, bool value) { SetAllFlags(regions, "YES2INS", value); }
-inline bool AnyRegionChosen(dbe::Table& regions) { return AnyFlagSet(regions, "YES2INS"); }
 
 }  // namespace dksvc

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -13,10 +13,11 @@
 #include "dbe/cp1251.h"
 #include "dbe/dbf_flags.h"
 #include "dbe/error.h"
+#include "dbe/file.h"
 #include "dbe/table.h"
-#include "dk_proc_text.h"
 #include "index_list.h"
 #include "table_keys.h"
+#include "text_procedures.h"
 
 namespace dksvc {
 
@@ -31,41 +32,25 @@ std::string padRight(std::string s, size_t width) {
     return s;
 }
 
-// Deletes the current record and tells whether a record after it is current now (the cursor
-// of a table in record order stands on the previous record when the last one went).
-bool deleteAndContinue(dbe::Table& t) {
-    const uint32_t at = t.recNo();
-    t.deleteRecord();
-    return !t.isEmpty() && t.recNo() > at;
+// Header byte 28 of a .dbf file, the production-index flag; -1 when it cannot be read.
+int mdxFlagOf(const std::string& path) {
+    try {
+        auto f = dbe::fileSystem().open(path, dbe::OpenMode::ReadOnly);
+        uint8_t flag = 0;
+        f->read(28, &flag, 1);
+        return flag;
+    } catch (const dbe::Error&) {
+        return -1;
+    }
 }
 
-// One key range of the deletions, over the leading fields of the table's index key
-// (UPPER applied to NAME), each bound padded to its field like the index pads it.
-struct KeyRange {
-    struct Part {
-        std::string field;
-        std::string low, high;
-    };
-    std::vector<Part> parts;
-
-    bool contains(dbe::Table& t) const {
-        std::string key, low, high;
-        for (const Part& p : parts) {
-            const dbe::Field& f = t.field(p.field);
-            const size_t w = static_cast<size_t>(f.size());
-            std::string v = f.asString();
-            if (p.field == "NAME") v = dbe::cp1251::upper(v);
-            key += padRight(std::move(v), w);
-            low += padRight(p.low, w);
-            high += padRight(p.high, w);
-        }
-        return key >= low && key <= high;
-    }
-};
+bool isWholeNumber(std::string_view code) {
+    return !code.empty() && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 // A classifier file opened as the job opens it: exclusively, in record order; on a failed
-// first opening its production-index flag is cleared and the opening tried again. The flag
-// is set again once the file has been read, and at the latest when the job ends.
+// first opening its production-index flag is cleared and the opening tried again. A flag it
+// cleared is set again once the file has been read, and at the latest when the job ends.
 class Source {
   public:
     Source(std::string folder, std::string name) : folder_(std::move(folder)), name_(std::move(name)) {
@@ -84,7 +69,11 @@ class Source {
         try {
             table_.open();
         } catch (const dbe::Error&) {
-            cleared_ = dbe::writeMdxFlag(dbe::tableFilePath(folder_, name_), 0);
+            // Only a flag that was set and that this job cleared is set again later: a file
+            // that failed for another reason (another user holds it) keeps its 0.
+            const std::string path = dbe::tableFilePath(folder_, name_);
+            const bool wasSet = mdxFlagOf(path) == 1;
+            cleared_ = dbe::writeMdxFlag(path, 0) && wasSet;
             table_.open();
         }
     }
@@ -104,14 +93,14 @@ class Source {
 };
 
 // K7SOCR as the job reads and extends it: codes by level and upper-cased abbreviation,
-// abbreviations by code, and the greatest code.
+// abbreviations by code, and every code taken.
 class Abbreviations {
   public:
     explicit Abbreviations(dbe::Table& table) : table_(table) { load(); }
     void load() {
         byKey_.clear();
         byCode_.clear();
-        last_.clear();
+        codes_.clear();
         for (table_.first(); !table_.eof(); table_.next()) remember(row());
     }
     dbe::Table& table() { return table_; }
@@ -126,7 +115,7 @@ class Abbreviations {
     std::string codeOf(const std::string& level, const std::string& socr) {
         const auto it = byKey_.find(key(level, socr));
         if (it != byKey_.end()) return it->second;
-        const std::string code = NextAbbreviationCode(last_);
+        const std::string code = NextAbbreviationCode(codes_);
         table_.append();
         table_.field("LEV").setAsString(level);
         table_.field("NAME").setAsString(socr);
@@ -152,13 +141,13 @@ class Abbreviations {
     void remember(const Row& r) {
         byKey_.emplace(key(r.lev, r.name), r.code);
         byCode_.emplace(r.code, r.name);
-        if (padRight(r.code, 3) > padRight(last_, 3)) last_ = r.code;
+        codes_.push_back(r.code);
     }
 
     dbe::Table& table_;
     std::map<std::string, std::string> byKey_;
     std::map<std::string, std::string> byCode_;
-    std::string last_;
+    std::vector<std::string> codes_;
 };
 
 struct Region {
@@ -282,65 +271,43 @@ class Run {
         return text;
     }
 
-    // The ranges of region R in the order of the five books' deletion keys.
-    static KeyRange rangeOf(Book b, const std::string& R) {
+    // The key range of region R over the leading fields of the book's deletion tag.
+    static std::vector<dk::RangeField> rangeOf(Book b, const std::string& R) {
         const std::string low3 = "000", high3 = "999", lowName = "   ", highName = "\xFF\xFF\xFF";
         switch (b) {
             case Dom:
-                return {{{"KODREG", R, R}, {"KODRAI", low3, high3}, {"KODTOW", low3, high3},
-                         {"KODNAS", low3, high3}, {"KODULI", "0000", "9999"}}};
+                return {{"KODREG", R, R}, {"KODRAI", low3, high3}, {"KODTOW", low3, high3},
+                        {"KODNAS", low3, high3}, {"KODULI", "0000", "9999"}};
             case Uli:
-                return {{{"KODREG", R, R}, {"KODRAI", low3, high3}, {"KODTOW", low3, high3},
-                         {"KODNAS", low3, high3}, {"NAME", lowName, highName}}};
+                return {{"KODREG", R, R}, {"KODRAI", low3, high3}, {"KODTOW", low3, high3},
+                        {"KODNAS", low3, high3}, {"NAME", lowName, highName}};
             case Nas:
-            case Tow: return {{{"KODREG", R, R}, {"NAME", lowName, highName}}};
-            default: return {{{"KODREG", R, R}, {"KODRAI", low3, high3}}};
+            case Tow: return {{"KODREG", R, R}, {"NAME", lowName, highName}};
+            default: return {{"KODREG", R, R}, {"KODRAI", low3, high3}};
         }
     }
 
-    // Each book in the order of its deletion tag, so that a region's records are one key
-    // range. A book whose index file is gone (an import broken off after dropping the tags)
-    // is read in record order instead: its records can still be removed, and the import
-    // builds its tags anew.
+    // Each book on its deletion tag, so that a region's records are one key range. A book
+    // without the tag (an import broken off after dropping the tags) ends the job here,
+    // before anything is deleted; the next startup check builds its index file again.
     void openBooksForDeletion() {
         for (int b = 0; b < BookCount; ++b) {
-            dbe::Table& t = books_[b];
-            t.setIndexName("");
-            const std::vector<std::string> tags = t.indexNames();
-            const bool hasTag = std::any_of(tags.begin(), tags.end(), [&](const std::string& n) {
-                return dbe::cp1251::upper(n) == kDeletionTags[b];
-            });
-            if (hasTag) t.setIndexName(kDeletionTags[b]);
-            t.open();
+            books_[b].setIndexName(kDeletionTags[b]);
+            books_[b].open();
         }
     }
 
-    // The records of every chosen region's range, found before anything is deleted: through
-    // the key range where the book has its tag, else by one pass over the book.
+    // The records of every chosen region's range, found before anything is deleted.
     using RegionRecords = std::map<std::string, std::vector<dbe::Bookmark>>;
     std::array<RegionRecords, BookCount> findChosenRecords() {
         std::array<RegionRecords, BookCount> found;
         for (int b = 0; b < BookCount; ++b) {
             dbe::Table& t = books_[b];
-            if (!t.indexName().empty()) {
-                for (const Region& r : regions_.list()) {
-                    if (!r.chosen) continue;
-                    std::vector<dk::RangeField> range;
-                    for (const KeyRange::Part& p : rangeOf(static_cast<Book>(b), r.code).parts)
-                        range.push_back({p.field, p.low, p.high});
-                    dk::SetTableRange(t, range);
-                    for (; !t.eof() && !t.isEmpty(); t.next()) found[b][r.code].push_back(t.bookmark());
-                    t.cancelRange();
-                }
-                continue;
-            }
-            std::map<std::string, KeyRange> ranges;
-            for (const Region& r : regions_.list())
-                if (r.chosen) ranges.emplace(r.code, rangeOf(static_cast<Book>(b), r.code));
-            const dbe::Field& kodreg = t.field("KODREG");
-            for (t.first(); !t.eof() && !t.isEmpty(); t.next()) {
-                const auto it = ranges.find(kodreg.asString());
-                if (it != ranges.end() && it->second.contains(t)) found[b][it->first].push_back(t.bookmark());
+            for (const Region& r : regions_.list()) {
+                if (!r.chosen) continue;
+                dk::SetTableRange(t, rangeOf(static_cast<Book>(b), r.code));
+                for (; !t.eof() && !t.isEmpty(); t.next()) found[b][r.code].push_back(t.bookmark());
+                t.cancelRange();
             }
         }
         return found;
@@ -394,14 +361,15 @@ class Run {
         for (dbe::Table& t : books_) t.close();
         for (dbe::Table& t : books_) t.emptyTable();
         if (removal_) gauge_.step();
+        // The records to delete are found in CODE order first: a deletion moves the cursor on
+        // in that order, where record numbers need not grow.
         dbe::Table& socr = socr_.table();
-        socr.first();
-        while (!socr.isEmpty() && !socr.eof()) {
-            if (socr.field("LEV").asString() != "1") {
-                if (!deleteAndContinue(socr)) break;
-                continue;
-            }
-            socr.next();
+        std::vector<dbe::Bookmark> doomed;
+        for (socr.first(); !socr.eof() && !socr.isEmpty(); socr.next())
+            if (socr.field("LEV").asString() != "1") doomed.push_back(socr.bookmark());
+        for (const dbe::Bookmark& at : doomed) {
+            socr.gotoBookmark(at);
+            socr.deleteRecord();
         }
         ops_.pack(socr);
         socr_.load();
@@ -536,13 +504,26 @@ class Run {
 
 }  // namespace
 
-std::string NextAbbreviationCode(std::string_view code) {
-    std::string next = dk::PadLeft(dk::IncStr(code, 1), '0', 3);
-    if (next.size() > 3)
-        throw dbe::Error(dbe::code::MaxValue, {"K7SOCR.DBF", "CODE", std::string(code)},
-                         fromUtf8("Нет свободного кода сокращения после \"") + std::string(code) +
-                             "\" (K7SOCR.DBF)");
-    return next;
+std::string NextAbbreviationCode(const std::vector<std::string>& codes) {
+    std::set<std::string> taken;
+    std::vector<std::string> inCodeOrder;  // as the CODEX key holds them: padded to the field
+    for (const std::string& c : codes) {
+        const std::string code(dk::TrimRightText(c));
+        taken.insert(code);
+        inCodeOrder.push_back(padRight(code, 3));
+    }
+    std::sort(inCodeOrder.begin(), inCodeOrder.end());
+    std::string greatest;
+    for (auto it = inCodeOrder.rbegin(); it != inCodeOrder.rend() && greatest.empty(); ++it) {
+        const std::string code(dk::TrimRightText(*it));
+        if (isWholeNumber(code)) greatest = code;
+    }
+    for (int n = greatest.empty() ? 1 : std::stoi(greatest) + 1; n <= 999; ++n) {
+        std::string next = dk::PadLeft(std::to_string(n), '0', 3);
+        if (!taken.count(next)) return next;
+    }
+    throw dbe::Error(dbe::code::MaxValue, {"K7SOCR.DBF", "CODE", greatest},
+                     fromUtf8("Нет свободного кода сокращения после \"") + greatest + "\" (K7SOCR.DBF)");
 }
 
 KladrJob::KladrJob(JobHost& host, TableOperations operations, dbe::Table& regions,

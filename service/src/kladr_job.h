@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "job_host.h"
 #include "table_operations.h"
@@ -35,8 +36,10 @@ class KladrJob {
     dbe::Table& abbreviations_;
 };
 
-// The K7SOCR code after code (read as a number, 0 when it is none), three digits; dbe::Error
-// MaxValue when it would need four.
-std::string NextAbbreviationCode(std::string_view code);
+// The code of a new K7SOCR record, given every code the table holds: after the greatest code
+// in CODE order that is a whole number (codes that are not are passed over; none: 0), the
+// first number not taken, zero-filled to three digits. dbe::Error MaxValue when that would
+// need four.
+std::string NextAbbreviationCode(const std::vector<std::string>& codes);
 
 }  // namespace dksvc

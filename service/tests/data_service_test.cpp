@@ -31,61 +31,59 @@ std::vector<std::string> namesOf(const std::vector<std::string>& pairs) {
     return n;
 }
 
-int indexOf(const std::vector<std::string>& names, const std::string& name) {
-    for (size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name) return static_cast<int>(i);
-    return -1;
-}
-
 }  // namespace
 
+// Every mode's list in full, alias and name as the program writes them, typed from the
+// description of the data service.
 TEST(DataService, ModesListTheirTablesInOrderWithTheirGauge) {
+    const std::vector<std::string> working = {
+        "SPISOK32", "SVBASE32", "DOXOD22", "VICET22", "NH22",    "dkm32",   "KV32",
+        "pvs32",    "VM32",     "NhK32",   "av32",    "KD32",    "K5_32",   "K51_32",
+        "K52_32",   "K5CU32",   "K51CU32", "K52CU32", "MVC32",   "FC32",    "kart32"};
+    const std::vector<std::string> kladr = {"K1REG", "K2RAI", "K3TOW", "K4NAS", "K5ULI", "K6DOM", "K7SOCR"};
+    const std::vector<std::string> reference = {"KlDOC30", "KlDOX31", "KlSKID30", "KlSTR22", "DOLGN", "KlVIC30"};
+    const std::vector<std::string> fullReference = {"KlDOC30", "KlDOX31", "KlSKID30", "KlSTR22", "KlVIC30", "DOLGN"};
+    const std::vector<std::string> statements(working.begin() + 1, working.end());
+    const auto pairs = [](std::initializer_list<std::pair<const char*, const std::vector<std::string>*>> groups) {
+        std::vector<std::string> list;
+        for (const auto& [alias, names] : groups)
+            for (const std::string& n : *names) {
+                list.push_back(alias);
+                list.push_back(n);
+            }
+        return list;
+    };
+    const std::vector<std::string> list = {"SPISOK32"};
+    const std::vector<std::string> full = pairs({{"DK_B", &working}, {"DK_S", &kladr}, {"DK_S", &fullReference}});
+    const std::vector<std::string> workingList = pairs({{"DK_B", &working}});
+    const std::vector<std::string> kladrList = pairs({{"DK_S", &kladr}});
+    const std::vector<std::string> referenceList = pairs({{"DK_S", &reference}});
     struct Case {
         int mode;
-        size_t tables;
-        const char* first;
-        const char* last;
+        std::vector<std::string> tables;
         int maximum;
         const char* caption;
-        size_t dkbTables;  // the leading tables of DK_B; the rest are of DK_S
     };
     const Case cases[] = {
-        {0, 34, "SPISOK32", "DOLGN", 68, "Переиндексация всех данных программы", 21},
-        {1, 21, "SPISOK32", "kart32", 42, "Переиндексация cписка, карточек и справок", 21},
-        {2, 7, "K1REG", "K7SOCR", 14, "Переиндексация классификатора адресов (КЛАДР)", 0},
-        {3, 6, "KlDOC30", "KlVIC30", 12, "Переиндексация Справочников", 0},
-        {4, 34, "SPISOK32", "DOLGN", 34, "Уплотнение всех данных программы", 21},
-        {5, 21, "SPISOK32", "kart32", 21, "Уплотнение cписка, карточек и справок", 21},
-        {6, 7, "K1REG", "K7SOCR", 7, "Уплотнение классификатора адресов (КЛАДР)", 0},
-        {7, 6, "KlDOC30", "KlVIC30", 6, "Уплотнение Справочников", 0},
-        {10, 20, "SVBASE32", "kart32", 20, "Очистка сведений о доходах (Справок и Карточек)", 20},
-        {11, 21, "SVBASE32", "SPISOK32", 21, "Очистка сведений о доходах и списка данников", 21},
+        {0, full, 68, "Переиндексация всех данных программы"},
+        {1, workingList, 42, "Переиндексация cписка, карточек и справок"},
+        {2, kladrList, 14, "Переиндексация классификатора адресов (КЛАДР)"},
+        {3, referenceList, 12, "Переиндексация Справочников"},
+        {4, full, 34, "Уплотнение всех данных программы"},
+        {5, workingList, 21, "Уплотнение cписка, карточек и справок"},
+        {6, kladrList, 7, "Уплотнение классификатора адресов (КЛАДР)"},
+        {7, referenceList, 6, "Уплотнение Справочников"},
+        {10, pairs({{"DK_B", &statements}}), 20, "Очистка сведений о доходах (Справок и Карточек)"},
+        {11, pairs({{"DK_B", &statements}, {"DK_B", &list}}), 21, "Очистка сведений о доходах и списка данников"},
     };
-    const std::vector<std::string> working = namesOf(DataServiceTables(1));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        const std::vector<std::string> list = DataServiceTables(c.mode);
-        const std::vector<std::string> names = namesOf(list);
-        ASSERT_EQ(names.size(), c.tables);
-        EXPECT_EQ(names.front(), c.first);
-        EXPECT_EQ(names.back(), c.last);
-        EXPECT_EQ(DataServiceGaugeMaximum(c.mode, static_cast<int>(names.size())), c.maximum);
+        EXPECT_EQ(DataServiceTables(c.mode), c.tables);
+        EXPECT_EQ(DataServiceGaugeMaximum(c.mode, static_cast<int>(c.tables.size() / 2)), c.maximum);
         EXPECT_EQ(dbe::cp1251::toUtf8(DataServiceCaption(c.mode)), c.caption);
-        for (size_t i = 0; i < list.size(); i += 2)
-            EXPECT_EQ(list[i], i / 2 < c.dkbTables ? "DK_B" : "DK_S") << i;
-        if (c.mode == 1 || c.mode == 10 || c.mode == 11) {
-            // The statement groups are the working list without SPISOK32 (11 with it last).
-            std::vector<std::string> expected(working.begin() + 1, working.end());
-            if (c.mode == 11) expected.push_back("SPISOK32");
-            if (c.mode != 1) {
-                EXPECT_EQ(names, expected);
-            }
-        }
     }
-    const auto full = namesOf(DataServiceTables(0));
-    const auto reference = namesOf(DataServiceTables(3));
-    EXPECT_LT(indexOf(full, "KlVIC30"), indexOf(full, "DOLGN"));
-    EXPECT_LT(indexOf(reference, "DOLGN"), indexOf(reference, "KlVIC30"));
+    ASSERT_EQ(full.size(), 2u * 34);
+    ASSERT_EQ(workingList.size(), 2u * 21);
     EXPECT_THROW(DataServiceTables(8), dbe::Error);
 }
 

@@ -73,28 +73,3 @@ TEST(FlagOps, EveryBookOfTheWindowSetsAndTogglesItsUseFlag) {
     EXPECT_EQ(UsedMark(true), "*****");
     EXPECT_EQ(UsedMark(false), "     ");
 }
-
-TEST(FlagOps, RegionChoices) {
-    Installation inst;
-    Installation::create("DK_S", "K1REG");
-    dbe::Table t;
-    openBook(t, "K1REG");
-    // An empty region table: choosing all writes nothing, a toggle appends nothing.
-    SetAllRegions(t, true);
-    ToggleRegion(t);
-    EXPECT_TRUE(t.isEmpty());
-    EXPECT_FALSE(AnyRegionChosen(t));
-    t.close();
-    append("DK_S", "K1REG", {{{"KODREG", "01"}, {"YES2INS", "T"}}, {{"KODREG", "02"}}, {{"KODREG", "03"}}});
-    openBook(t, "K1REG");
-    t.next();
-    SetAllRegions(t, false);
-    EXPECT_FALSE(AnyRegionChosen(t));
-    ToggleRegion(t);
-    t.last();
-    EXPECT_TRUE(AnyRegionChosen(t));
-    EXPECT_EQ(t.field("KODREG").asString(), "03");
-    t.close();
-    EXPECT_EQ(read("DK_S", "K1REG", {"YES2INS"}),
-              (std::vector<Row>{{{"YES2INS", "F"}}, {{"YES2INS", "T"}}, {{"YES2INS", "F"}}}));
-}

@@ -1,11 +1,17 @@
-// The KLADR job on a small classifier: what the import and the removal leave in the address
-// books, the abbreviations, the region flags, the step texts and the gauge; and an error in
-// the middle, after which the source's index flag is set again and the index list is gone.
+// The KLADR job on a small classifier, with the books opened as the program opens them (the
+// data module's K7SOCR on CODEX, the books on their deletion tags) and a K7SOCR whose record
+// order differs from its code order: what the import and the removal leave in the address
+// books, their tags, the abbreviations, the region flags, the step texts and the gauge; a
+// book without its deletion tag, which ends the job before anything is deleted; an error in
+// the middle, after which the source's index flag is set again and the index list is gone;
+// and the opening of a source whose index flag stands without its index file.
 #include "kladr_job.h"
 #include "program_operations.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "dbe/dbf_flags.h"
@@ -13,6 +19,7 @@
 #include "index_list.h"
 #include "index_tags.h"
 #include "service_fixture.h"
+#include "start_check.h"
 
 using namespace dksvc;
 using namespace svctest;
@@ -20,22 +27,30 @@ using dbe::LogicalType;
 
 namespace {
 
+// The program's structure operations, each call recorded; the one named in failOn raises
+// before it does anything.
 struct Recorder {
-    RecordingHost packHost;
+    RecordingHost opsHost;
     std::vector<std::string> calls;
     std::string failOn;  // "create K4NAS": that call raises
     TableOperations ops() {
-        TableOperations o;
+        const TableOperations real = ProgramTableOperations(opsHost, {});
         auto rec = [this](const std::string& what) {
             calls.push_back(what);
             if (what == failOn) throw dbe::Error(dbe::code::TableLocked, {what});
         };
-        o.dropIndexes = [rec](dbe::Table& t, const dk::IndexList&) { rec("drop " + t.tableName()); };
-        o.createIndexes = [rec](dbe::Table& t, const dk::IndexList&) { rec("create " + t.tableName()); };
-        // Packs for real, through the data module's packing.
-        o.pack = [rec, real = ProgramTableOperations(packHost, {}).pack](dbe::Table& t) {
+        TableOperations o;
+        o.dropIndexes = [rec, real](dbe::Table& t, const dk::IndexList& l) {
+            rec("drop " + t.tableName());
+            real.dropIndexes(t, l);
+        };
+        o.createIndexes = [rec, real](dbe::Table& t, const dk::IndexList& l) {
+            rec("create " + t.tableName());
+            real.createIndexes(t, l);
+        };
+        o.pack = [rec, real](dbe::Table& t) {
             rec("pack " + t.tableName());
-            real(t);
+            real.pack(t);
         };
         return o;
     }
@@ -43,8 +58,37 @@ struct Recorder {
 
 const std::vector<std::string> kBooks = {"K1REG", "K2RAI", "K3TOW", "K4NAS", "K5ULI", "K6DOM", "K7SOCR"};
 
+// The seven books with the tags of the index list, as the startup check leaves them.
 void createBooks() {
-    for (const std::string& b : kBooks) Installation::create("DK_S", b);
+    const dk::IndexList list = dk::MakeIndexList();
+    for (const std::string& b : kBooks) {
+        Installation::create("DK_S", b);
+        dbe::Table t;
+        t.setDatabaseName("DK_S");
+        t.setTableName(b);
+        dk::CreateIndexes(t, list);
+    }
+}
+
+void dropTags(const std::string& book) {
+    dbe::Table t;
+    t.setDatabaseName("DK_S");
+    t.setTableName(book);
+    dk::DropIndexes(t, dk::MakeIndexList());
+}
+
+// The regions chosen for the next job: YES2INS of every K1REG record.
+void choose(const std::vector<std::string>& codes) {
+    dbe::Table t;
+    t.setDatabaseName("DK_S");
+    t.setTableName("K1REG");
+    t.open();
+    for (t.first(); !t.eof() && !t.isEmpty(); t.next()) {
+        t.edit();
+        t.field("YES2INS").setAsBoolean(std::find(codes.begin(), codes.end(), t.field("KODREG").asString()) !=
+                                        codes.end());
+        t.post();
+    }
 }
 
 void regions(const std::vector<std::tuple<std::string, std::string, bool, bool>>& rows) {
@@ -67,10 +111,11 @@ void installedRegion(const std::string& r) {
                               {"KODNAS", "000"}, {"KODULI", "0001"}}});
 }
 
+// Stored out of code order: a walk in CODE order meets record 2, then 3, then 1.
 void abbreviations() {
-    append("DK_S", "K7SOCR", {{{"LEV", "1"}, {"NAME", "Респ"}, {"CODE", "101"}},
-                              {{"LEV", "2"}, {"NAME", "р-н"}, {"CODE", "102"}},
-                              {{"LEV", "3"}, {"NAME", "г"}, {"CODE", "103"}}});
+    append("DK_S", "K7SOCR", {{{"LEV", "3"}, {"NAME", "г"}, {"CODE", "103"}},
+                              {{"LEV", "1"}, {"NAME", "Респ"}, {"CODE", "101"}},
+                              {{"LEV", "2"}, {"NAME", "р-н"}, {"CODE", "102"}}});
 }
 
 using Source = std::vector<std::tuple<std::string, std::string, std::string>>;  // name, socr, code
@@ -132,16 +177,38 @@ std::vector<std::string> column(const std::string& table, const std::string& fie
     return out;
 }
 
-// Runs the job as the program does, through open table objects on K1REG and K7SOCR.
+// Runs the job as the program does, through table objects on K1REG and K7SOCR set as the
+// data module's tbReg and tbTip.
 void runJob(RecordingHost& host, Recorder& rec, const std::string& folder, bool streets) {
     dbe::Table reg, tip;
     reg.setDatabaseName("DK_S");
     reg.setTableName("K1REG");
+    reg.setIndexName("KODREGX");
     reg.open();
     tip.setDatabaseName("DK_S");
     tip.setTableName("K7SOCR.DBF");
+    tip.setIndexName("CODEX");
     tip.open();
     KladrJob(host, rec.ops(), reg, tip).run(folder, streets);
+}
+
+// Every file of the DK_S folder with its bytes.
+std::map<std::string, std::string> sprav(const Installation& inst) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(inst.root() + "/SPRAV")) {
+        std::ifstream in(e.path(), std::ios::binary);
+        files[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+uint16_t errorCode(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const dbe::Error& e) {
+        return e.code();
+    }
+    return 0;
 }
 
 }  // namespace
@@ -221,9 +288,9 @@ TEST(KladrJob, ImportOfSomeRegions) {
     EXPECT_EQ(column("K6DOM", "KODREG"), (std::vector<std::string>{"03", "01", "01", "02"}));
     EXPECT_EQ(read("DK_S", "K7SOCR", {"LEV", "NAME", "CODE"}),
               (std::vector<Row>{
+                  {{"LEV", "3"}, {"NAME", "г"}, {"CODE", "103"}},
                   {{"LEV", "1"}, {"NAME", "Респ"}, {"CODE", "101"}},
                   {{"LEV", "2"}, {"NAME", "р-н"}, {"CODE", "102"}},
-                  {{"LEV", "3"}, {"NAME", "г"}, {"CODE", "103"}},
                   {{"LEV", "4"}, {"NAME", "п"}, {"CODE", "104"}},
                   {{"LEV", "4"}, {"NAME", "г"}, {"CODE", "105"}},
                   {{"LEV", "5"}, {"NAME", "ул"}, {"CODE", "106"}},
@@ -239,6 +306,8 @@ TEST(KladrJob, ImportOfEveryRegionWithoutStreetsEmptiesTheBooksFirst) {
     createBooks();
     regions({{"01", "Адыгея", false, true}, {"02", "Башкортостан", false, true}});
     abbreviations();
+    // A code that is no number stands last in CODE order; the new codes follow 101.
+    append("DK_S", "K7SOCR", {{{"LEV", "1"}, {"NAME", "АО"}, {"CODE", "A01"}}});
     installedRegion("01");
     installedRegion("77");  // a region K1REG lacks goes too
     classifier(inst.kladrFolder(), kKladr, nullptr);
@@ -250,10 +319,12 @@ TEST(KladrJob, ImportOfEveryRegionWithoutStreetsEmptiesTheBooksFirst) {
     EXPECT_EQ(column("K2RAI", "NAME"), (std::vector<std::string>{"Майкопский", "Белорецкий", "Гиагинский"}));
     EXPECT_TRUE(column("K5ULI", "NAME").empty());
     EXPECT_TRUE(column("K6DOM", "NAME").empty());
-    // The abbreviations of levels 2 to 5 went; new codes follow the greatest one left.
+    // Every abbreviation of levels 2 to 5 went, wherever it stood in record order; new codes
+    // follow the greatest one left that is a number.
     EXPECT_EQ(read("DK_S", "K7SOCR", {"LEV", "NAME", "CODE"}),
               (std::vector<Row>{
                   {{"LEV", "1"}, {"NAME", "Респ"}, {"CODE", "101"}},
+                  {{"LEV", "1"}, {"NAME", "АО"}, {"CODE", "A01"}},
                   {{"LEV", "2"}, {"NAME", "р-н"}, {"CODE", "102"}},
                   {{"LEV", "3"}, {"NAME", "г"}, {"CODE", "103"}},
                   {{"LEV", "4"}, {"NAME", "п"}, {"CODE", "104"}},
@@ -299,11 +370,8 @@ TEST(KladrJob, Removal) {
          {"F", "F", "F", "F"},
          1},
     };
-    // Each case with the five books on their tags (the ranges of the installed classifier)
-    // and without index files (read in record order).
-    for (const Case& c : cases)
-      for (const bool tagged : {true, false}) {
-        SCOPED_TRACE(std::string(c.name) + (tagged ? ", books with tags" : ", books without index files"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Installation inst;
         createBooks();
         regions({{"01", "Адыгея", true, c.chosen[0]},
@@ -312,13 +380,6 @@ TEST(KladrJob, Removal) {
                  {"04", "Алтай", true, c.chosen[3]}});
         abbreviations();
         for (const char* r : {"01", "02", "03", "04"}) installedRegion(r);
-        if (tagged)
-            for (const char* book : {"K2RAI", "K3TOW", "K4NAS", "K5ULI", "K6DOM"}) {
-                dbe::Table t;
-                t.setDatabaseName("DK_S");
-                t.setTableName(book);
-                dk::CreateIndexes(t, dk::MakeIndexList());
-            }
         RecordingHost host;
         Recorder rec;
         runJob(host, rec, "", true);
@@ -381,10 +442,262 @@ TEST(KladrJob, AnErrorInTheMiddleRestoresTheSourceFlagsAndFreesTheIndexList) {
     }
 }
 
+// After an import broken off between dropping the books' tags and rebuilding them, a book
+// lacks its deletion tag: every later job ends before it deletes or writes anything, the
+// removal too. The startup check of the next start builds the index files again.
+TEST(KladrJob, ABookWithoutItsDeletionTagEndsTheJobBeforeAnythingIsDeleted) {
+    struct Case {
+        const char* name;
+        bool removal;
+        std::vector<bool> chosen;  // regions 01 and 02
+        const char* untagged;
+    };
+    const Case cases[] = {
+        {"removal of one region", true, {true, false}, "K4NAS"},
+        {"removal of every region", true, {true, true}, "K6DOM"},
+        {"import of one region", false, {true, false}, "K2RAI"},
+        {"import of every region", false, {true, true}, "K5ULI"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation inst;
+        createBooks();
+        regions({{"01", "Адыгея", true, c.chosen[0]}, {"02", "Башкортостан", true, c.chosen[1]}});
+        abbreviations();
+        installedRegion("01");
+        installedRegion("02");
+        classifier(inst.kladrFolder(), kKladr, &kStreet);
+        dropTags(c.untagged);
+        const auto before = sprav(inst);
+        RecordingHost host;
+        Recorder rec;
+        EXPECT_EQ(errorCode([&] { runJob(host, rec, c.removal ? "" : inst.kladrFolder(), true); }),
+                  dbe::code::NoSuchIndex);
+        EXPECT_EQ(sprav(inst), before);
+        EXPECT_TRUE(rec.calls.empty());
+        EXPECT_FALSE(dk::HasIndexList());
+    }
+}
+
+namespace {
+
+void quietStartCheck() {
+    struct Quiet : dk::StartCheckHost {
+        void setMessage(std::string_view) override {}
+        void processMessages() override {}
+        void delay(int) override {}
+    } host;
+    dk::StartCheck(host, "mdx");
+}
+
+// The rest of an installation for the startup check: the tables that only the index list
+// names, which the check never creates.
+void createIndexListOnlyTables() {
+    using dbe::LogicalType;
+    Installation::createWith("DK_B", "KD32_", {{"KOD", LogicalType::Char, 4}});
+    Installation::createWith("DK_B", "KDO32_", {{"KOD", LogicalType::Char, 4}});
+    Installation::createWith("DK_B", "KDS32_", {{"KODDOH", LogicalType::Char, 4}, {"FLAG", LogicalType::Char, 1}});
+    Installation::createWith("DK_B", "KV32_", {{"KOD", LogicalType::Char, 2}});
+}
+
+}  // namespace
+
+// An import that failed while rebuilding the tags, then a second import in the same run: the
+// second deletes nothing (a healthy region keeps its records); after the startup check of
+// the next start the import goes through.
+TEST(KladrJob, AnImportAfterAnImportBrokenOffDeletesNothingUntilTheNextStart) {
+    Installation inst;
+    createBooks();
+    createIndexListOnlyTables();
+    regions({{"01", "Адыгея", false, true}, {"02", "Башкортостан", false, false}, {"03", "Бурятия", true, false}});
+    abbreviations();
+    installedRegion("03");
+    classifier(inst.kladrFolder(), kKladr, &kStreet);
+    {
+        RecordingHost host;
+        Recorder rec;
+        rec.failOn = "create K3TOW";
+        EXPECT_EQ(errorCode([&] { runJob(host, rec, inst.kladrFolder(), true); }), dbe::code::TableLocked);
+    }
+    choose({"03"});
+    const auto before = sprav(inst);
+    {
+        RecordingHost host;
+        Recorder rec;
+        EXPECT_EQ(errorCode([&] { runJob(host, rec, inst.kladrFolder(), true); }), dbe::code::NoSuchIndex);
+        EXPECT_TRUE(rec.calls.empty());
+    }
+    EXPECT_EQ(sprav(inst), before);
+    EXPECT_EQ(column("K3TOW", "NAME"), (std::vector<std::string>{"Город 03", "Майкоп"}));
+
+    quietStartCheck();
+    for (const char* book : {"K3TOW", "K4NAS", "K5ULI", "K6DOM"}) {
+        dbe::Table t;
+        t.setDatabaseName("DK_S");
+        t.setTableName(book);
+        EXPECT_FALSE(t.indexNames().empty()) << book;
+    }
+    RecordingHost host;
+    Recorder rec;
+    runJob(host, rec, inst.kladrFolder(), true);
+    EXPECT_EQ(host.texts.back(), "Импорт КЛАДР успешно выполнен");
+    EXPECT_EQ(column("K3TOW", "NAME"), (std::vector<std::string>{"Майкоп", "Улан-Удэ"}));
+    EXPECT_EQ(column("K5ULI", "NAME"), (std::vector<std::string>{"Ленина", "Советская"}));
+    EXPECT_EQ(read("DK_S", "K1REG", {"KODREG", "YES", "YES2INS"}),
+              (std::vector<Row>{{{"KODREG", "01"}, {"YES", "T"}, {"YES2INS", "F"}},
+                                {{"KODREG", "02"}, {"YES", "F"}, {"YES2INS", "F"}},
+                                {{"KODREG", "03"}, {"YES", "T"}, {"YES2INS", "F"}}}));
+}
+
+namespace {
+
+// The record numbers of the book read through the tag.
+std::vector<uint32_t> throughTag(const std::string& book, const std::string& tag) {
+    dbe::Table t;
+    t.setDatabaseName("DK_S");
+    t.setTableName(book);
+    t.setIndexName(tag);
+    t.open();
+    std::vector<uint32_t> out;
+    for (t.first(); !t.eof() && !t.isEmpty(); t.next()) out.push_back(t.recNo());
+    return out;
+}
+
+// The record numbers of the book in the order of a key made of the fields, each padded to
+// its width, NAME upper-cased; equal keys by record number.
+std::vector<uint32_t> inKeyOrder(const std::string& book, const std::vector<std::string>& key) {
+    dbe::Table t;
+    t.setDatabaseName("DK_S");
+    t.setTableName(book);
+    t.open();
+    std::vector<std::pair<std::string, uint32_t>> keys;
+    for (t.first(); !t.eof() && !t.isEmpty(); t.next()) {
+        std::string k;
+        for (const std::string& f : key) {
+            std::string v = t.field(f).asString();
+            if (f == "NAME") v = dbe::cp1251::upper(v);
+            v.resize(static_cast<size_t>(t.field(f).size()), ' ');
+            k += v;
+        }
+        keys.emplace_back(k, t.recNo());
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<uint32_t> out;
+    for (const auto& k : keys) out.push_back(k.second);
+    return out;
+}
+
+}  // namespace
+
+TEST(KladrJob, AfterAnImportTheBooksHaveEveryTagOfTheIndexListInKeyOrder) {
+    Installation inst;
+    createBooks();
+    regions({{"01", "Адыгея", false, true}, {"02", "Башкортостан", false, true}, {"03", "Бурятия", true, false}});
+    abbreviations();
+    installedRegion("03");
+    classifier(inst.kladrFolder(), kKladr, &kStreet);
+    RecordingHost host;
+    Recorder rec;
+    runJob(host, rec, inst.kladrFolder(), true);
+    struct Tag {
+        const char* name;
+        std::vector<std::string> key;
+    };
+    const std::vector<std::pair<std::string, std::vector<Tag>>> books = {
+        {"K2RAI", {{"NAMEX", {"NAME"}}, {"REGRAIX", {"KODREG", "NAME"}}, {"KODRRX", {"KODREG", "KODRAI"}}}},
+        {"K3TOW",
+         {{"NAMEX", {"NAME"}},
+          {"REGTOWX", {"KODREG", "NAME"}},
+          {"REGRAITOWX", {"KODREG", "KODRAI", "NAME"}},
+          {"KODRRTX", {"KODREG", "KODRAI", "KODTOW"}}}},
+        {"K4NAS",
+         {{"NAMEX", {"NAME"}},
+          {"REGNASX", {"KODREG", "NAME"}},
+          {"REGRAINASX", {"KODREG", "KODRAI", "NAME"}},
+          {"REGRTNASX", {"KODREG", "KODRAI", "KODTOW", "NAME"}},
+          {"KODRRTNX", {"KODREG", "KODRAI", "KODTOW", "KODNAS"}}}},
+        {"K5ULI", {{"RRTNNMX", {"KODREG", "KODRAI", "KODTOW", "KODNAS", "NAME"}}}},
+        {"K6DOM", {{"CODEX", {"KODREG", "KODRAI", "KODTOW", "KODNAS", "KODULI"}}}},
+    };
+    for (const auto& [book, tags] : books) {
+        SCOPED_TRACE(book);
+        std::vector<std::string> names;
+        for (const Tag& t : tags) names.push_back(t.name);
+        dbe::Table t;
+        t.setDatabaseName("DK_S");
+        t.setTableName(book);
+        EXPECT_EQ(t.indexNames(), names);
+        EXPECT_GE(column(book, "NAME").size(), 3u);
+        for (const Tag& tag : tags) EXPECT_EQ(throughTag(book, tag.name), inKeyOrder(book, tag.key)) << tag.name;
+    }
+}
+
+// A source whose index flag stands without its index file opens on the second try, with
+// the flag cleared, and gets the flag back once it has been read. A source that fails to
+// open for another reason (another user holds it) keeps the flag it had.
+TEST(KladrJob, OpeningTheSources) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "kladr.dbf held by another user" : "flags without index files");
+        Installation inst;
+        createBooks();
+        regions({{"01", "Адыгея", false, true}, {"02", "Башкортостан", false, false}});
+        abbreviations();
+        classifier(inst.kladrFolder(), kKladr, &kStreet);
+        const std::string kladr = dbe::tableFilePath(inst.kladrFolder(), "KLADR");
+        const std::string street = dbe::tableFilePath(inst.kladrFolder(), "STREET");
+        if (!held) {
+            ASSERT_TRUE(dbe::writeMdxFlag(kladr, 1));
+            ASSERT_TRUE(dbe::writeMdxFlag(street, 1));
+        }
+        dbe::Table holder;
+        holder.setDatabaseName(inst.kladrFolder());
+        holder.setTableName("KLADR");
+        if (held) holder.open();
+        const auto before = sprav(inst);
+        RecordingHost host;
+        Recorder rec;
+        if (held) {
+            EXPECT_EQ(errorCode([&] { runJob(host, rec, inst.kladrFolder(), true); }),
+                      dbe::code::NeedExclusiveAccess);
+            EXPECT_EQ(sprav(inst), before);
+            holder.close();
+            EXPECT_EQ(flagByte(kladr), 0);
+            EXPECT_EQ(flagByte(street), 0);
+            EXPECT_NO_THROW(holder.open());
+            continue;
+        }
+        runJob(host, rec, inst.kladrFolder(), true);
+        EXPECT_EQ(host.texts.back(), "Импорт КЛАДР успешно выполнен");
+        EXPECT_EQ(column("K3TOW", "NAME"), (std::vector<std::string>{"Майкоп"}));
+        EXPECT_EQ(column("K5ULI", "NAME"), (std::vector<std::string>{"Ленина"}));
+        EXPECT_EQ(flagByte(kladr), 1);
+        EXPECT_EQ(flagByte(street), 1);
+    }
+}
+
 TEST(KladrJob, AbbreviationCodes) {
-    EXPECT_EQ(NextAbbreviationCode(""), "001");
-    EXPECT_EQ(NextAbbreviationCode("x"), "001");
-    EXPECT_EQ(NextAbbreviationCode("009"), "010");
-    EXPECT_EQ(NextAbbreviationCode("998"), "999");
-    EXPECT_THROW(NextAbbreviationCode("999"), dbe::Error);
+    std::vector<std::string> upTo999 = {"99"};  // "99" stands after "999" in CODE order
+    for (int n = 100; n <= 999; ++n) upTo999.push_back(std::to_string(n));
+    struct Case {
+        std::vector<std::string> codes;
+        const char* next;  // nullptr: no code left
+    };
+    const Case cases[] = {
+        {{}, "001"},
+        {{"x"}, "001"},
+        {{"001", "002", "A01"}, "003"},
+        {{"A01", "009", "Z"}, "010"},
+        {{"998"}, "999"},
+        {{"5", "006", "007"}, "008"},
+        {{"999"}, nullptr},
+        {upTo999, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codes.empty() ? "none" : c.codes.front() + " ... " + c.codes.back());
+        if (c.next) {
+            EXPECT_EQ(NextAbbreviationCode(c.codes), c.next);
+        } else {
+            EXPECT_EQ(errorCode([&] { NextAbbreviationCode(c.codes); }), dbe::code::MaxValue);
+        }
+    }
 }

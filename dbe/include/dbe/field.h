@@ -46,7 +46,8 @@ const char* fieldTypeName(FieldType t);
 // - an empty (blank) field reads "", 0, the zero date or false and reports isNull();
 // - writing text longer than a character field cuts it to the width without notice; a number
 //   that does not fit its field raises Error(MaxValue) and leaves the record unchanged;
-// - writing the zero date stores 18991230; clear() stores blanks.
+// - writing the zero date stores 18991230; clear() stores blanks;
+// - character fields of a table in code page 866 read and take Windows-1251 text (see cp866.h).
 class Field {
   public:
     Field(const Field&) = delete;
@@ -73,7 +74,8 @@ class Field {
     int32_t asInteger() const;
     Date asDate() const;
     bool asBoolean() const;
-    // The stored bytes of the field in the current record (data fields only).
+    // The stored bytes of the field in the current record (data fields only), in the file's
+    // code page.
     std::string_view rawBytes() const;
 
     void setAsString(std::string_view text);
@@ -95,6 +97,7 @@ class Field {
     [[noreturn]] void fail(uint16_t code, const std::string& what) const;
     void putNumber(double v);
     std::string readText() const;  // character data without trailing blanks
+    bool translated() const;       // a character field of a table in code page 866
 
     Table* table_;
     std::string name_;

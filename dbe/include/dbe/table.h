@@ -19,6 +19,12 @@
 // - with an index tag selected the order is the tag's (equal keys by record number) and a
 //   range, when set, bounds first/last/next/prior and the end states like the table's ends.
 //
+// Code page: the text of a table whose language driver names code page 866 (see cp866.h) is
+// translated, so that its fields read and take Windows-1251 like every other table's. Keys,
+// key search, ranges and locate work on the file's own bytes: values searched for are
+// translated to the file's code page first, and UPPER() in keys and case-insensitive locate
+// upper-case in it.
+//
 // Production index: when header byte 28 is 1 the table's .mdx opens with it (a missing file
 // fails the open with NoSuchIndex); every change through any Table keeps every tag right,
 // entries of deleted records stay (unless a FOR condition drops them) and are skipped.
@@ -27,10 +33,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dbe/cp866.h"
 #include "dbe/field.h"
 
 namespace dbe {
@@ -43,7 +51,7 @@ enum class TableState { Inactive, Browse, Edit, Insert };
 
 struct LocateOptions {
     bool partialKey = false;       // the field's text starts with the value
-    bool caseInsensitive = false;  // Windows-1251 upper case (Cyrillic included) on both sides
+    bool caseInsensitive = false;  // upper case (Cyrillic included) on both sides
 };
 
 enum class TableEvent {
@@ -174,8 +182,9 @@ class Table {
     void cancelRange();
     bool rangeActive() const;
     // The first record, from the start in the current order, whose field equals the value
-    // (trailing blanks ignored) or with partialKey starts with it. A logical field compares
-    // as a logical value (T/F, Y/N, 1/0, True/False, Да/Нет). Not found: nothing moves, false.
+    // (trailing blanks ignored) or with partialKey starts with it. Character fields compare in
+    // the file's code page (caseInsensitive: its upper case); a logical field compares as a
+    // logical value (T/F, Y/N, 1/0, True/False, Да/Нет). Not found: nothing moves, false.
     bool locate(const std::string& fieldName, const std::string& value, LocateOptions options = {});
 
     void append();
@@ -199,11 +208,15 @@ class Table {
     uint16_t pack();
     // Creates the table's file from definitions, replacing a file of that name (and its
     // production index); the new table has no index and header byte 28 = 0. Table closed.
-    void createTable(const std::vector<FieldDef>& defs);
+    // Header byte 29 is the given language driver, else the configured LANGDRIVER.
+    void createTable(const std::vector<FieldDef>& defs,
+                     std::optional<uint8_t> languageDriver = std::nullopt);
 
     // Header bytes of the open table.
     uint8_t productionIndexFlag() const;
     uint8_t languageDriver() const;
+    // The code page of the open table's text, by its language driver.
+    CodePage codePage() const;
 
     // Listeners. Data-set listeners are always told; control listeners (grids, edits bound to
     // the table) are not told while controls are disabled and get DataSetChanged when the
@@ -242,6 +255,8 @@ class Table {
     std::unique_ptr<RecordOrder> makeOrder(const std::string& indexName, TagOrder*& tag) const;
     TagOrder& requireTagOrder(const char* what) const;
     void placeAt(uint32_t recno, std::string key);
+    // Search values in the file's code page.
+    std::vector<std::string> fileValues(const std::vector<std::string>& values) const;
 
     // Field access (through Field).
     const uint8_t* recordData() const { return buffer_.data(); }
@@ -259,6 +274,7 @@ class Table {
     bool hasCalcFields_ = false;
 
     std::shared_ptr<SharedTable> shared_;
+    CodePage codePage_ = CodePage::Windows1251;  // of the open table
     std::unique_ptr<RecordOrder> order_;
     TagOrder* tagOrder_ = nullptr;  // order_ when it is an index order
     std::vector<std::string> indexDefs_;  // cached tag names of a closed table

@@ -18,6 +18,9 @@ struct Arguments {
     std::string kladrDir;  // a KLADR classifier is written here when set
     ClassifierOptions classifier;
     std::string impDir;  // the import's DOS reference tables are written here when set
+    std::string dosDir;  // DOS 2.* source data are written here when set
+    std::string sameAsDir;  // --same-as: the folder of the database whose persons are repeated
+    uint32_t same = 0;      // --same: how many (read into data.samePersons by the caller)
     bool help = false;
 };
 
@@ -28,8 +31,9 @@ class UsageError : public std::runtime_error {
 };
 
 // args without the program name. Defaults: 1000 persons, as many statements, five income
-// lines per statement, seed 1; --base and --sprav are required unless --kladr or --imp is
-// given without them (or --help). The classifier: 2000 kladr records, 10000 street records, 89 regions.
+// lines per statement, seed 1; --base and --sprav are required unless --kladr, --imp or
+// --dos is given without them (or --help). The classifier: 2000 kladr records, 10000 street
+// records, 89 regions. --same N and --same-as DIR go together.
 Arguments ParseArguments(const std::vector<std::string>& args);
 const char* UsageText();
 

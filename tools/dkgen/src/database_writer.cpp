@@ -12,9 +12,8 @@
 #include "table_dictionary.h"
 
 namespace dkgen {
-namespace {
 
-void put(dbe::Field& f, const Value& v) {
+void PutValue(dbe::Field& f, const Value& v) {
     if (const auto* t = std::get_if<std::string>(&v)) {
         f.setAsString(*t);
     } else if (const auto* d = std::get_if<double>(&v)) {
@@ -28,6 +27,8 @@ void put(dbe::Field& f, const Value& v) {
         f.setAsBoolean(std::get<bool>(v));
     }
 }
+
+namespace {
 
 uint64_t writeTable(const std::string& folder, const dk::TableDef& def, const GenOptions& o,
                     std::string& path) {
@@ -46,7 +47,7 @@ uint64_t writeTable(const std::string& folder, const dk::TableDef& def, const Ge
             const auto it = fields.find(name);
             if (it == fields.end())
                 throw dbe::Error(dbe::code::InvalidFieldName, {"Table: " + table.filePath(), "Field: " + name});
-            put(*it->second, value);
+            PutValue(*it->second, value);
         }
         table.post();
         ++count;
@@ -57,7 +58,36 @@ uint64_t writeTable(const std::string& folder, const dk::TableDef& def, const Ge
     return count;
 }
 
+// Writes the tags of the table's index-list entry, when the list has one.
+void writeIndexes(const std::string& folder, const std::string& file, const std::string& path,
+                  const dk::IndexList& list) {
+    if (list.FindIndexDef(file) < 0) return;
+    dbe::Table table;
+    table.setDatabaseName(folder);
+    table.setTableName(file);
+    dk::CreateIndexes(table, list);
+    StampHeaderDate(path);  // the index flag is written with today's date
+}
+
+dbe::FieldDef codeField(const char* name, const char* table, const char* field) {
+    for (const dk::FieldDef& f : dk::FindTableDef(table)->fields)
+        if (f.name == field) return {name, dbe::LogicalType::Char, f.width};
+    throw dbe::Error(dbe::code::InvalidFieldName, {std::string("Table: ") + table, std::string("Field: ") + field});
+}
+
 }  // namespace
+
+const std::vector<std::string>& IndexListOnlyTables() {
+    static const std::vector<std::string> files = {"KD32_.DBF", "KDO32_.DBF", "KDS32_.DBF", "KV32_.DBF"};
+    return files;
+}
+
+std::vector<dbe::FieldDef> IndexListOnlyTableFields(const std::string& file) {
+    if (file == "KD32_.DBF" || file == "KDO32_.DBF") return {codeField("KOD", "KLDOX31", "KOD")};
+    if (file == "KDS32_.DBF") return {codeField("KODDOH", "KLDOX31", "KOD"), codeField("FLAG", "K5_32", "FLAG")};
+    if (file == "KV32_.DBF") return {codeField("KOD", "KLVIC30", "KOD")};
+    throw dbe::Error(dbe::code::NoSuchTable, {"Table: " + file});
+}
 
 void StampHeaderDate(const std::string& path) {
     const uint8_t date[3] = {static_cast<uint8_t>(kHeaderYear - 1900), kHeaderMonth, kHeaderDay};
@@ -76,14 +106,18 @@ void WriteDatabase(const WriteTarget& target, const GenOptions& options, const T
         std::string path;
         const std::string folder = def.alias == "DK_S" ? sprav : base;
         const uint64_t n = writeTable(folder, def, options, path);
-        if (target.indexes && list.FindIndexDef(def.file) >= 0) {
-            dbe::Table table;
-            table.setDatabaseName(folder);
-            table.setTableName(def.file);
-            dk::CreateIndexes(table, list);
-            StampHeaderDate(path);  // the index flag is written with today's date
-        }
+        if (target.indexes) writeIndexes(folder, def.file, path, list);
         if (written) written(path, n);
+    }
+    for (const std::string& file : IndexListOnlyTables()) {
+        dbe::Table table;
+        table.setDatabaseName(base);
+        table.setTableName(file);
+        table.createTable(IndexListOnlyTableFields(file));
+        const std::string path = table.filePath();
+        StampHeaderDate(path);
+        if (target.indexes) writeIndexes(base, file, path, list);
+        if (written) written(path, 0);
     }
 }
 

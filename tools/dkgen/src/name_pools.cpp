@@ -104,10 +104,12 @@ const NamePools& Pools() {
 
 std::string FemaleSurname(const std::string& male) {
     using dbe::cp1251::fromUtf8;
-    static const std::string ov = fromUtf8("ов"), ev = fromUtf8("ев"), in = fromUtf8("ин"),
-                             yn = fromUtf8("ын"), skiy = fromUtf8("ский"), ckiy = fromUtf8("цкий"),
-                             oy = fromUtf8("ой"), a = fromUtf8("а"), aya = fromUtf8("ая");
-    if (endsWith(male, ov) || endsWith(male, ev) || endsWith(male, in) || endsWith(male, yn))
+    static const std::string ov = fromUtf8("ов"), ev = fromUtf8("ев"), yov = fromUtf8("ёв"),
+                             in = fromUtf8("ин"), yn = fromUtf8("ын"), skiy = fromUtf8("ский"),
+                             ckiy = fromUtf8("цкий"), oy = fromUtf8("ой"), a = fromUtf8("а"),
+                             aya = fromUtf8("ая");
+    if (endsWith(male, ov) || endsWith(male, ev) || endsWith(male, yov) || endsWith(male, in) ||
+        endsWith(male, yn))
         return male + a;
     if (endsWith(male, skiy) || endsWith(male, ckiy) || endsWith(male, oy))
         return male.substr(0, male.size() - 2) + aya;

@@ -25,7 +25,7 @@ struct NamePools {
 // Built once, Windows-1251.
 const NamePools& Pools();
 
-// The female form of a surname given in its male form (Windows-1251): -ов/-ев/-ин/-ын take
+// The female form of a surname given in its male form (Windows-1251): -ов/-ев/-ёв/-ин/-ын take
 // -а, -ский/-цкий/-ой become -ая; other surnames stay as they are.
 std::string FemaleSurname(const std::string& male);
 

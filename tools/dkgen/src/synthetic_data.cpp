@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "dbe/cp1251.h"
-#include "dk_proc_text.h"
 #include "name_pools.h"
 #include "person_texts.h"
 #include "prng.h"
 #include "reference_books.h"
 #include "table_dictionary.h"
+#include "text_procedures.h"
 
 namespace dkgen {
 namespace {
@@ -128,7 +128,38 @@ std::string RightAligned(std::string_view text, size_t width) {
     return s;
 }
 
+namespace {
+
+Person samePerson(const GenOptions& o, uint32_t nom) {
+    Person person;
+    person.nom = nom;
+    for (const auto& [name, value] : (*o.samePersons)[nom - 1].cells) {
+        if (name == "NOM" || name == "ISSPRAV" || name == "ISKART") continue;
+        person.row.set(name, value);
+    }
+    person.row.set("NOM", static_cast<double>(nom))
+        .set("ISSPRAV", nom <= o.statements)
+        .set("ISKART", false);
+    for (auto& [name, value] : person.row.cells)
+        if (name == "FAM" && nom % 4 == 0) value = dbe::cp1251::upper(std::get<std::string>(value));
+    const auto text = [&](const char* f) {
+        const Value* v = person.row.find(f);
+        return v ? std::get<std::string>(*v) : std::string();
+    };
+    person.surname = text("FAM");
+    person.name = text("NAME");
+    person.patronymic = text("OTC");
+    return person;
+}
+
+}  // namespace
+
+size_t SamePersonCount(const GenOptions& o) {
+    return o.samePersons ? o.samePersons->size() : 0;
+}
+
 Person PersonAt(const GenOptions& o, uint32_t nom) {
+    if (nom >= 1 && nom <= SamePersonCount(o)) return samePerson(o, nom);
     Prng rng(o.seed, "SPISOK32", nom);
     const NamePools& p = Pools();
     Person person;
@@ -195,9 +226,13 @@ uint32_t IncomeLineCount(const GenOptions& o, uint32_t index) {
 }
 
 Statement StatementAt(const GenOptions& o, uint32_t index) {
-    Prng rng(o.seed, "SVBASE32", index);
     const uint32_t nom = o.persons == 0 ? 0 : index % o.persons + 1;
-    const Person person = o.persons == 0 ? Person() : PersonAt(o, nom);
+    return StatementFor(o, index, o.persons == 0 ? Person() : PersonAt(o, nom));
+}
+
+Statement StatementFor(const GenOptions& o, uint32_t index, const Person& person) {
+    Prng rng(o.seed, "SVBASE32", index);
+    const uint32_t nom = person.nom;
     const std::string id = RightAligned(std::to_string(index + 1ULL), 9);
 
     // The months of the period: the whole year, or from a month on for someone who came later.

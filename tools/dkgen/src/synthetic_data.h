@@ -6,10 +6,17 @@
 // Statement j (from 0) belongs to person (j mod persons) + 1, so persons 1 to
 // min(persons, statements) have statements. The income lines are spread evenly: statement j
 // has floor((j+1)*lines/statements) - floor(j*lines/statements) of them.
+//
+// Persons 1 to N can repeat the persons of another database (samePersons, read from its
+// SPISOK32 by ReadSamePersons): each takes its model's record whole, under its own number,
+// so that the import finds it identical to the model (the names, birth date, document, INN,
+// job status, status and personnel number are the model's; every fourth has the surname in
+// capitals, which the import's name key ignores).
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +30,8 @@ struct GenOptions {
     uint32_t persons = 1000;
     uint32_t statements = 1000;
     uint64_t lines = 5000;  // income lines in all
+    // SPISOK32 records that persons 1, 2, ... repeat (shared: options are copied freely).
+    std::shared_ptr<const std::vector<Row>> samePersons;
 };
 
 struct Person {
@@ -32,6 +41,8 @@ struct Person {
     Row row;                                // the SPISOK32 record
 };
 
+// How many persons repeat samePersons.
+size_t SamePersonCount(const GenOptions& options);
 // Person nom (1 to persons).
 Person PersonAt(const GenOptions& options, uint32_t nom);
 
@@ -42,6 +53,8 @@ struct Statement {
 
 // Statement index (0 to statements - 1).
 Statement StatementAt(const GenOptions& options, uint32_t index);
+// The same for a statement of the given person (its stream is the statement's index).
+Statement StatementFor(const GenOptions& options, uint32_t index, const Person& person);
 uint32_t IncomeLineCount(const GenOptions& options, uint32_t index);
 
 // A 12-digit INN with its two check digits, from its first ten digits.

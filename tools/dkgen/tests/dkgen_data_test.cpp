@@ -9,7 +9,6 @@
 #include "address_text.h"
 #include "arguments.h"
 #include "dbe/cp1251.h"
-#include "dk_proc_text.h"
 #include "name_pools.h"
 #include "person_checks.h"
 #include "person_texts.h"
@@ -17,6 +16,7 @@
 #include "reference_books.h"
 #include "synthetic_data.h"
 #include "table_dictionary.h"
+#include "text_procedures.h"
 
 using namespace dkgen;
 using dbe::cp1251::fromUtf8;

@@ -1,5 +1,6 @@
 // dkgen's files: every table of the dictionary in the folder of its alias, with the
-// dictionary's layout, the generated records, and the same bytes for the same arguments.
+// dictionary's layout, the generated records, and the same bytes for the same arguments; the
+// four tables only the index list names; a database the startup check finds complete.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,9 +10,12 @@
 #include <iterator>
 
 #include "database_writer.h"
+#include "dbe/config.h"
+#include "dbe/error.h"
 #include "dbe/cp1251.h"
 #include "dbe/table.h"
 #include "index_list.h"
+#include "start_check.h"
 #include "table_dictionary.h"
 #include "scratch.h"
 
@@ -38,7 +42,7 @@ TEST(DkgenWriter, WritesEveryTableWithTheDictionaryLayout) {
     std::map<std::string, uint64_t> counts;
     WriteDatabase({dir.sub("BASE"), dir.sub("SPRAV")}, small(),
                   [&](const std::string& path, uint64_t n) { counts[fs::path(path).filename().string()] = n; });
-    ASSERT_EQ(counts.size(), 40u);
+    ASSERT_EQ(counts.size(), 44u);
     EXPECT_EQ(counts["SPISOK32.DBF"], 40u);
     EXPECT_EQ(counts["SVBASE32.DBF"], 60u);
     EXPECT_EQ(counts["DOXOD22.DBF"], 200u);
@@ -88,7 +92,7 @@ TEST(DkgenWriter, SameArgumentsGiveTheSameBytes) {
             ++files;
         }
     }
-    EXPECT_EQ(files, 40u);
+    EXPECT_EQ(files, 44u);
     // Writing again over an existing database replaces it.
     GenOptions fewer = small();
     fewer.persons = 5;
@@ -144,5 +148,68 @@ TEST(DkgenWriter, IndexFilesHoldTheIndexListTags) {
         ASSERT_TRUE(t.findKey({s.key}));
         const std::string expected = *s.expected ? dbe::cp1251::fromUtf8(s.expected) : s.key;
         EXPECT_EQ(t.field(s.field).asString(), expected);
+    }
+}
+
+// The tables that only the index list names, with the fields their tags use, as wide as the
+// codes they hold in the dictionary: income codes 4, deduction codes 2, the flag 1.
+TEST(DkgenWriter, WritesTheTablesOnlyTheIndexListNames) {
+    Scratch dir;
+    WriteDatabase({dir.sub("B"), dir.sub("S"), true}, small());
+    struct Case {
+        const char* file;
+        std::vector<std::pair<std::string, int>> fields;
+        const char* tag;
+    };
+    const Case cases[] = {
+        {"KD32_.DBF", {{"KOD", 4}}, "KODX"},
+        {"KDO32_.DBF", {{"KOD", 4}}, "KODX"},
+        {"KDS32_.DBF", {{"KODDOH", 4}, {"FLAG", 1}}, "KODDSX"},
+        {"KV32_.DBF", {{"KOD", 2}}, "KODX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        dbe::Table t;
+        t.setDatabaseName(dir.sub("B"));
+        t.setTableName(c.file);
+        EXPECT_EQ(t.indexNames(), (std::vector<std::string>{c.tag}));
+        t.setIndexName(c.tag);
+        t.open();
+        std::vector<std::pair<std::string, int>> fields;
+        for (const dbe::Field* f : t.fields()) fields.emplace_back(f->name(), f->size());
+        EXPECT_EQ(fields, c.fields);
+        EXPECT_EQ(t.recordCount(), 0u);
+    }
+}
+
+// A generated database needs nothing of the startup check (with its index files: the check
+// changes no byte) and gives it no error (without them: it builds them).
+TEST(DkgenWriter, TheStartupCheckFindsTheDatabaseComplete) {
+    struct Quiet : dk::StartCheckHost {
+        void setMessage(std::string_view) override {}
+        void processMessages() override {}
+        void delay(int) override {}
+    };
+    for (const bool indexes : {true, false}) {
+        SCOPED_TRACE(indexes ? "with index files" : "without index files");
+        Scratch dir;
+        WriteDatabase({dir.sub("B"), dir.sub("S"), indexes}, small());
+        std::ofstream(dir.sub("dbe.ini")) << "[DK_B]\nPATH=" << dir.sub("B") << "\n[DK_S]\nPATH=" << dir.sub("S") << "\n";
+        dbe::config::loadFile(dir.sub("dbe.ini"));
+        std::map<std::string, std::string> before;
+        for (const char* sub : {"B", "S"})
+            for (const auto& e : fs::directory_iterator(dir.sub(sub))) before[e.path().string()] = bytesOf(e.path());
+        Quiet host;
+        try {
+            dk::StartCheck(host, "mdx");
+        } catch (const dbe::Error& e) {
+            ADD_FAILURE() << e.what();
+        }
+        std::map<std::string, std::string> after;
+        for (const char* sub : {"B", "S"})
+            for (const auto& e : fs::directory_iterator(dir.sub(sub))) after[e.path().string()] = bytesOf(e.path());
+        if (indexes) EXPECT_TRUE(after == before);
+        else EXPECT_EQ(after.size(), before.size() + 42);
+        dbe::config::reset();
     }
 }

@@ -1,0 +1,36 @@
+// TfmAhtung, the notice dialog (unit Ahtdlg): at most two lines and one button "&Продолжить".
+#pragma once
+
+#include <QString>
+
+#include "form.h"
+
+class QLabel;
+class QPushButton;
+
+namespace gorn {
+
+// Each line is cut to this many characters before it is shown (questions too).
+inline constexpr int kDialogLineMax = 70;
+
+class TfmAhtung : public ui::Form {
+    Q_OBJECT
+public:
+    TfmAhtung(const QString& line1, const QString& line2, QWidget* owner = nullptr);
+
+    QLabel* lbMes1;
+    QLabel* lbMes2;
+    QLabel* imVosclick;
+    QPushButton* OKBtn;
+
+protected:
+    void formShow() override;  // places the lines
+
+private:
+    QString mes1_, mes2_;
+};
+
+// Shows the notice modally; true when closed with "&Продолжить", false otherwise.
+bool ShowAhtung(const QString& line1, const QString& line2);
+
+}  // namespace gorn

@@ -1,0 +1,36 @@
+// TfmQueston, the question dialog of migr32 (unit Questdlg): made once at program start and reused for every question;
+// each call fills the labels and places the buttons before the dialog is shown.
+#pragma once
+
+#include <QString>
+
+#include "form.h"
+
+class QLabel;
+class QPushButton;
+
+namespace migr {
+
+class TfmQueston : public ui::Form {
+    Q_OBJECT
+  public:
+    explicit TfmQueston(QWidget* owner = nullptr);
+
+    // Two message lines and a question, taken whole; 1 for "Да", 2 for "Нет" or the close box,
+    // 4 for "Отмена" (shown only with the cancel flag).
+    int AskQuestion(const QString& line1, const QString& line2, const QString& question,
+                    bool withCancel);
+
+    QLabel* lbMes1 = nullptr;
+    QLabel* lbMes2 = nullptr;
+    QLabel* lbQuest = nullptr;
+    QLabel* imQestion = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    QPushButton* bbnCanc = nullptr;
+
+  protected:
+    void formShow() override;
+};
+
+}  // namespace migr
