@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <functional>
 #include <random>
-#include <set>
 
 #include "dbe/keys.h"
 #include "mdx.h"
@@ -121,16 +120,7 @@ TEST(MdxBulk, CharacterTagsAreBuiltInReferenceOrder) {
             EXPECT_EQ(got, want);
             f.reset();
             // The independent reader sees the same, in a tree without lost blocks.
-            const std::string d = mdxtest::readAll(path);
-            std::set<uint32_t> used;
-            mdxtest::RawReader raw(d, 0, used);
-            const auto rawEntries = raw.walk();
-            ASSERT_EQ(rawEntries.size(), want.size());
-            for (size_t i = 0; i < want.size(); ++i) {
-                EXPECT_EQ(rawEntries[i].key, want[i].first);
-                EXPECT_EQ(rawEntries[i].recno, want[i].second);
-            }
-            mdxtest::checkSpace(d, used);
+            EXPECT_EQ(mdxtest::rawWalk(path), want);
         }
     }
 }

@@ -155,17 +155,9 @@ TEST(MdxForeignOrder, RunsOutOfRecordOrderAreReadAsTheyStandAndRewrittenOnTheFir
         EXPECT_EQ(walk(*f), Pairs(ref.begin(), ref.end()));
     }
     // The file holds the rewritten tag, its old blocks free for reuse.
-    d = mdxtest::readAll(path);
-    std::set<uint32_t> used;
-    mdxtest::RawReader raw(d, 0, used);
-    const auto rawEntries = raw.walk();
-    ASSERT_EQ(rawEntries.size(), ref.size());
-    auto it = ref.begin();
-    for (size_t i = 0; i < rawEntries.size(); ++i, ++it) {
-        EXPECT_EQ(rawEntries[i].key, it->first) << i;
-        EXPECT_EQ(rawEntries[i].recno, it->second) << i;
-    }
-    EXPECT_GT(mdxtest::checkSpace(d, used), 0u);
+    size_t freeBlocks = 0;
+    EXPECT_EQ(mdxtest::rawWalk(path, &freeBlocks), Pairs(ref.begin(), ref.end()));
+    EXPECT_GT(freeBlocks, 0u);
     EXPECT_TRUE(MdxFile::open(path, false)->equalKeysInRecordOrder(0));
 }
 

@@ -139,4 +139,18 @@ inline size_t checkSpace(const std::string& d, std::set<uint32_t> used) {
     return free;
 }
 
+// The (key, record number) pairs of the file's only tag as RawReader walks them, with the
+// space of the whole file checked; the number of free blocks into freeBlocks.
+inline std::vector<std::pair<std::string, uint32_t>> rawWalk(const std::string& path,
+                                                             size_t* freeBlocks = nullptr) {
+    const std::string d = readAll(path);
+    std::set<uint32_t> used;
+    RawReader raw(d, 0, used);
+    std::vector<std::pair<std::string, uint32_t>> out;
+    for (const auto& e : raw.walk()) out.push_back({e.key, e.recno});
+    const size_t free = checkSpace(d, used);
+    if (freeBlocks) *freeBlocks = free;
+    return out;
+}
+
 }  // namespace mdxtest
