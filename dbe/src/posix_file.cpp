@@ -43,7 +43,7 @@ uint16_t codeFor(int err) {
 
 constexpr uint64_t kMinGrowth = 64 * 1024;
 constexpr uint64_t kMaxGrowth = 64ull * 1024 * 1024;
-constexpr size_t kDirectWrite = 64 * 1024;
+constexpr size_t kDirectIo = 64 * 1024;  // reads and writes past the end that skip the mapping
 
 class PosixFile final : public File {
 public:
@@ -74,6 +74,9 @@ public:
     void read(uint64_t off, void* buf, size_t n) const override {
         const uint8_t* p = view(off, n);
         if (!p && n) throw Error(code::ReadError, {"File: " + path_, "read beyond the end of the file"});
+        // Large reads (a bulk scan of the records) take read(): copying through the mapping
+        // costs a TLB miss per page, several times more in a virtual machine.
+        if (n >= kDirectIo) return readDirect(off, buf, n);
         if (n) std::memcpy(buf, p, n);
     }
 
@@ -90,7 +93,7 @@ public:
         if (!writable_) throw Error(code::ReadOnlyTable, {"File: " + path_});
         if (n == 0) return;
         const uint64_t end = off + n;
-        if (off >= logical_ && n >= kDirectWrite) return writeDirect(off, buf, n);
+        if (off >= logical_ && n >= kDirectIo) return writeDirect(off, buf, n);
         if (end > disk_) grow(end);
         std::memcpy(map_ + off, buf, n);
         if (end > logical_) logical_ = end;
@@ -118,6 +121,17 @@ public:
     }
 
 private:
+    void readDirect(uint64_t off, void* buf, size_t n) const {
+        auto* p = static_cast<uint8_t*>(buf);
+        for (size_t done = 0; done < n;) {
+            const ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(off + done));
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) fail(errno, path_, "read");
+            if (r == 0) throw Error(code::ReadError, {"File: " + path_, "read beyond the end of the file"});
+            done += static_cast<size_t>(r);
+        }
+    }
+
     // Large writes past the end (a bulk build of an index) go to the file with write(): copying
     // them into a freshly grown mapping faults in every page, and syncing pages written
     // through a mapping costs several times more. The mapping follows without touching them.

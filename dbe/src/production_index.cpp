@@ -1,5 +1,6 @@
 #include "production_index.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dbe/cp1251.h"
@@ -101,17 +102,22 @@ void ProductionIndex::addTag(const SharedTable& table, const std::string& name,
     std::vector<uint32_t> recnos;
     recnos.reserve(n);
     prefault(recnos.data(), size_t(n) * sizeof(uint32_t));
-    std::vector<uint8_t> rec(table.recordLen());
+    // The records in large reads rather than one by one.
+    const size_t recLen = table.recordLen();
+    const uint32_t perRead = static_cast<uint32_t>(std::max<size_t>(1, (size_t(1) << 20) / recLen));
+    std::vector<uint8_t> records(size_t(std::min(perRead, n)) * recLen);
     std::string key;
-    const uint64_t bytes = uint64_t(n) * table.recordLen();
-    if (const uint8_t* all = table.file().view(table.header().headerLen, size_t(bytes)))
-        prefaultRead(all, size_t(bytes));
-    for (uint32_t r = 1; r <= n; ++r) {
-        if (!table.readRecord(r, rec.data())) break;
-        if (!t.condition.evaluate(rec.data())) continue;
-        t.key.evaluate(rec.data(), key);
-        packed += key;
-        recnos.push_back(r);
+    for (uint32_t first = 1; first <= n; first += perRead) {
+        const uint32_t count = std::min(perRead, n - first + 1);
+        table.file().read(table.header().headerLen + uint64_t(first - 1) * recLen, records.data(),
+                          size_t(count) * recLen);
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint8_t* rec = &records[size_t(k) * recLen];
+            if (!t.condition.evaluate(rec)) continue;
+            t.key.evaluate(rec, key);
+            packed += key;
+            recnos.push_back(first + k);
+        }
     }
     file_->addTag(info, packed, recnos);
     file_->flush();

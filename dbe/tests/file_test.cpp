@@ -42,7 +42,8 @@ TEST(FileSeam, WritesGrowTheFileAndCloseSetsTheExactSize) {
 }
 
 TEST(FileSeam, LargeWritesPastTheEndReadBackLikeAnyOther) {
-    // Large writes past the end go to the file directly; the mapping must follow them.
+    // Large writes past the end and large reads go to the file directly; the mapping must
+    // follow them.
     TempDir dir;
     const std::string p = dir.file("big.bin");
     {
@@ -63,6 +64,12 @@ TEST(FileSeam, LargeWritesPastTheEndReadBackLikeAnyOther) {
         char b[5];
         f->read(300000, b, 5);
         EXPECT_EQ(std::string(b, 5), "small");
+        // A large read sees both kinds of writes; none goes past the end.
+        std::string back(200000, '?');
+        f->read(299995, back.data(), back.size());
+        EXPECT_EQ(back.substr(0, 11), std::string("bbbbbsmall") + '\0');
+        EXPECT_EQ(back.substr(100005, 5), "bbbbb");
+        EXPECT_THROW(f->read(450000, back.data(), 100000), Error);
         f->sync();
         EXPECT_EQ(diskSize(p), 500004);
     }
