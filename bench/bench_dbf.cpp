@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dbe/table.h"
+#include "street_layout.h"
 
 using namespace dbe;
 using Clock = std::chrono::steady_clock;
@@ -20,14 +21,7 @@ double seconds(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
 }
 
-// The street table: NAME C(40), TIP C(3), KODREG C(2), KODRAI C(3), KODTOW C(3), KODNAS C(3),
-// KODULI C(4), PINDEX C(6), GNINMB C(4); 69-byte records.
-const std::vector<FieldDef> kLayout = {
-    {"NAME", LogicalType::Char, 40},  {"TIP", LogicalType::Char, 3},
-    {"KODREG", LogicalType::Char, 2}, {"KODRAI", LogicalType::Char, 3},
-    {"KODTOW", LogicalType::Char, 3}, {"KODNAS", LogicalType::Char, 3},
-    {"KODULI", LogicalType::Char, 4}, {"PINDEX", LogicalType::Char, 6},
-    {"GNINMB", LogicalType::Char, 4}};
+const std::vector<FieldDef>& kLayout = kStreetLayout;  // 69-byte records
 
 // Values of record i, one text per field.
 void values(long i, std::string v[9]) {

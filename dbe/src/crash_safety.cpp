@@ -25,6 +25,7 @@ struct Found {
     bool tableTemp = false;
     std::string indexTemp;  // NAME.mdx.tmp in whatever letter case the index has
     std::vector<std::string> marks;
+    std::vector<std::string> tempMarks;  // writer marks of the new table NAME.dbf.tmp
 };
 
 Found scan(const std::string& dbfPath) {
@@ -34,6 +35,7 @@ Found scan(const std::string& dbfPath) {
     const std::string indexTemp =
         cp1251::upper(fileNameOf(replaceExtension(name, ".mdx")) + ".tmp");
     const std::string markPrefix = name + kMarkInfix;
+    const std::string tempMarkPrefix = name + ".tmp" + kMarkInfix;
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return f;
     while (dirent* e = ::readdir(dir)) {
@@ -45,6 +47,8 @@ Found scan(const std::string& dbfPath) {
             f.swap = true;
         else if (n.compare(0, markPrefix.size(), markPrefix) == 0)
             f.marks.push_back(joinPath(folder, n));
+        else if (n.compare(0, tempMarkPrefix.size(), tempMarkPrefix) == 0)
+            f.tempMarks.push_back(joinPath(folder, n));
         else if (cp1251::upper(n) == indexTemp)
             f.indexTemp = joinPath(folder, n);
     }
@@ -112,7 +116,8 @@ WriterMark::~WriterMark() {
 
 bool pending(const std::string& dbfPath) {
     const Found f = scan(dbfPath);
-    return f.swap || f.tableTemp || !f.indexTemp.empty() || !f.marks.empty();
+    return f.swap || f.tableTemp || !f.indexTemp.empty() || !f.marks.empty() ||
+           !f.tempMarks.empty();
 }
 
 Outcome recover(const std::string& dbfPath, File& file) {
@@ -137,6 +142,10 @@ Outcome recover(const std::string& dbfPath, File& file) {
         if (f.tableTemp) fs.remove(tempPath(dbfPath));
         if (!f.indexTemp.empty()) fs.remove(f.indexTemp);
         if (f.tableTemp || !f.indexTemp.empty()) out = Outcome::Repaired;
+    }
+    if (!f.tempMarks.empty()) {
+        for (const auto& m : f.tempMarks) fs.remove(m);
+        if (out == Outcome::Nothing) out = Outcome::Repaired;
     }
     if (!f.marks.empty()) {
         DbfHeader h = readDbfHeader(file, dbfPath);

@@ -2,7 +2,8 @@
 // (or a write failing) at any moment.
 //
 // Files beside a table NAME.dbf (all in its folder, all our own):
-//   NAME.dbf.tmp      the new table of a pack, written completely and synced before use
+//   NAME.dbf.tmp      the new table of a pack, written completely and synced before use, or
+//                     the new table of a rebuild (table_rebuild.h) while it fills
 //   NAME.mdx.tmp      a new production index (pack, regeneration, rebuild of all tags)
 //   NAME.dbf.swap     the replacement marker: the .tmp files are complete and are being moved
 //                     into place
@@ -27,7 +28,8 @@
 // it leaves everything for later). In order:
 //   1. a swap marker: move the remaining .tmp files into place, then remove the marker (the
 //      table file may have changed: the opener opens it again);
-//   2. .tmp files without a marker: remove them (an operation interrupted before its swap);
+//   2. .tmp files without a marker: remove them (an operation interrupted before its swap),
+//      and the writer marks a rebuild's new table left;
 //   3. writer marks: make the count agree with the complete records (a record whose bytes and
 //      end mark were written counts; a torn one does not), cut the file after them with the
 //      end mark, regenerate the production index from the records, then remove the marks.

@@ -131,6 +131,16 @@ DbfHeader readDbfHeader(const File& file, const std::string& path) {
     return hd;
 }
 
+void checkRecordsPresent(const DbfHeader& h, uint64_t fileSize, const std::string& path) {
+    const uint64_t room = fileSize > h.headerLen ? (fileSize - h.headerLen) / h.recordLen : 0;
+    if (h.recordCount <= room) return;
+    const std::string promised = num(h.recordCount), held = num(static_cast<long long>(room));
+    throw Error(code::FileCorrupt,
+                {"Table: " + path, "Records promised: " + promised, "Records held: " + held},
+                "Corrupt table " + path + ": its header promises " + promised +
+                    " records, but the file holds only " + held + ".");
+}
+
 std::vector<uint8_t> buildDbfFile(const std::vector<DbfField>& fields, uint8_t langDriver,
                                   Date updated) {
     const size_t headerLen = kDbfHeaderSize + kDbfDescriptorSize * fields.size() + 1;

@@ -37,7 +37,7 @@ struct DbfField {
 struct DbfHeader {
     uint8_t version = 0x03;
     uint8_t year = 0, month = 0, day = 0;  // last update, year - 1900
-    uint32_t recordCount = 0;              // as stored; see SharedTable for the tolerant count
+    uint32_t recordCount = 0;              // as stored (deleted records included)
     uint16_t headerLen = 0;
     uint16_t recordLen = 0;
     uint8_t mdxFlag = 0;
@@ -49,6 +49,12 @@ struct DbfHeader {
 // III/IV table, descriptors that do not fit, impossible widths, a record length that is not
 // the sum of the fields, encryption) throws Error naming the path; nothing is written.
 DbfHeader readDbfHeader(const File& file, const std::string& path);
+
+// Refuses a table whose header promises more records than its file holds (a file cut short or
+// a wrong count): Error(FileCorrupt) naming both numbers. Read as far as it goes, such a table
+// would lose the missing records without a word. A file that ends without the end-of-file mark,
+// or holds more than the count, is sound.
+void checkRecordsPresent(const DbfHeader& header, uint64_t fileSize, const std::string& path);
 
 // The bytes of a new table's file: header, descriptors, terminator and the end-of-file mark.
 std::vector<uint8_t> buildDbfFile(const std::vector<DbfField>& fields, uint8_t langDriver,

@@ -45,6 +45,7 @@ constexpr CodeText kTexts[] = {
     {code::ReadOnlyTable, "Table is read only."},
     {code::TransactionActive, "A transaction is already active."},
     {code::NoTransaction, "No transaction is active."},
+    {code::RecordLocked, "Record locked by another user."},
     {code::TableLocked, "File is locked."},
     {code::NeedExclusiveAccess, "Table cannot be opened for exclusive use."},
     {code::SqlSyntax, "Invalid SQL statement."},

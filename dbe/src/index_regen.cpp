@@ -96,13 +96,8 @@ const uint8_t* RecordReader::record(uint32_t recno) {
     return copy_.data();
 }
 
-void regenerateProductionIndex(const std::string& dbfPath, const File& dbf, const DbfHeader& header,
-                               uint32_t count) {
-    if (header.mdxFlag != 1) return;
-    const std::string mdxPath = productionIndexPath(dbfPath);
-    if (mdxPath.empty()) return;
-    const IndexDefinition def = readIndexDefinition(mdxPath);
-    const TagKeys keys(def.tags, header);
+void buildIndexFile(const std::string& path, const IndexDefinition& def, const TagKeys& keys,
+                    const File& dbf, const DbfHeader& header, uint32_t count) {
     std::vector<std::vector<mdx::Entry>> entries(keys.size());
     RecordReader reader(dbf, header);
     for (uint32_t r = 1; r <= count; ++r) {
@@ -113,12 +108,21 @@ void regenerateProductionIndex(const std::string& dbfPath, const File& dbf, cons
     std::vector<mdx::TagBuild> builds;
     for (size_t i = 0; i < def.tags.size(); ++i)
         builds.push_back({def.tags[i], std::move(entries[i])});
+    auto fresh = mdx::MdxFile::build(path, def.tableName, std::move(builds));
+    fresh->flush();
+}
+
+void regenerateProductionIndex(const std::string& dbfPath, const File& dbf, const DbfHeader& header,
+                               uint32_t count) {
+    if (header.mdxFlag != 1) return;
+    const std::string mdxPath = productionIndexPath(dbfPath);
+    if (mdxPath.empty()) return;
+    const IndexDefinition def = readIndexDefinition(mdxPath);
+    const TagKeys keys(def.tags, header);
     FileSystem& fs = fileSystem();
     const std::string tmp = mdxPath + ".tmp";
     try {
-        auto fresh = mdx::MdxFile::build(tmp, def.tableName, std::move(builds));
-        fresh->flush();
-        fresh.reset();
+        buildIndexFile(tmp, def, keys, dbf, header, count);
         fs.rename(tmp, mdxPath);
     } catch (...) {
         fs.remove(tmp);

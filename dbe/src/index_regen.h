@@ -69,6 +69,11 @@ class RecordReader {
     std::vector<uint8_t> copy_;
 };
 
+// Writes a complete index file at path (replacing any file there) with the tags of def, built
+// from records 1..count of dbf, and syncs it.
+void buildIndexFile(const std::string& path, const IndexDefinition& def, const TagKeys& keys,
+                    const File& dbf, const DbfHeader& header, uint32_t count);
+
 // Replaces the production index of the table at dbfPath with one regenerated from records
 // 1..count of dbf (written beside as NAME.mdx.tmp, synced, renamed over). Nothing happens when
 // the header has no production index flag or the index file is missing.

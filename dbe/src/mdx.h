@@ -123,11 +123,30 @@ class MdxFile {
 
     void flush();
 
-    // Takes in what another program changed since: tag roots and counters, the free list; a
-    // tag added or deleted elsewhere reloads (and validates) the whole file. True when
-    // anything changed (cursors then find their entries again). Call it under the table's
-    // lock in shared use.
+    // Takes in what another program changed since: tag roots and counters, the free list and
+    // the end of the file; a tag added or deleted elsewhere reloads (and validates) the whole
+    // file. True when anything changed (cursors then find their entries again). A writer
+    // calls it under the table's write lock; a reader without it checks the change sequence
+    // around its read (SharedTable::readConsistent).
     bool refresh();
+
+    // Shared use (mdx_share.cpp): the table is open in several processes. Every change of the
+    // table by any of them (index entries and record bytes) lies between beginChange() and
+    // endChange(), which make a change sequence odd and even again; it is kept in bytes 48-55
+    // of the file header, which the format leaves unused. A reader that saw the same even
+    // value before and after its read saw no change half made. In shared use refresh() reads
+    // nothing while the sequence stands where it last saw it.
+    void setSharedUse(bool on);
+    uint64_t changeSequence() const;
+    void beginChange();
+    void endChange();
+    // Reads nodes through private copies (a reader without the lock: a node written meanwhile
+    // gives a torn copy, caught by the change sequence, never a count that changes under it).
+    void setCopyReads(bool on) const { copyReads_ = on; }
+    // Cuts the room reserved for growth after the last block (the caller knows that no other
+    // process has the file open) and clears the change sequence; bytes beyond the end that are
+    // not zero (another writer's data) stay.
+    void trimToEnd();
 
     // Grows with every change to any tag; a cursor re-seeks its entry when it moved.
     uint64_t changeCount() const { return changes_; }
@@ -229,6 +248,10 @@ class MdxFile {
     uint64_t tagGeneration_ = 0;
     int64_t dateMinute_ = -1;
     mutable std::vector<uint8_t> scratch_;
+    bool sharedUse_ = false;
+    mutable bool copyReads_ = false;
+    uint64_t seenSequence_ = 0;
+    uint32_t usedEnd_ = layout::kHeaderPages;  // after the last block in use at open
 };
 
 // Walks one tag in index order. Holds no pointers into the file between calls, so it stays

@@ -33,7 +33,14 @@ bool isSingleFieldExpression(std::string_view expr) {
     return true;
 }
 
-MdxFile::~MdxFile() = default;
+MdxFile::~MdxFile() {
+    // Outside shared use this handle is the file's only writer: the room of its growth goes.
+    if (sharedUse_) return;
+    try {
+        trimToEnd();
+    } catch (...) {
+    }
+}
 
 void MdxFile::corrupt(const std::string& what) const {
     layout::corrupt(path_, what);
@@ -103,6 +110,17 @@ std::unique_ptr<MdxFile> MdxFile::attach(std::unique_ptr<File> file, const std::
         m->file_->read(uint64_t(free) * kPageSize + 4, next, 4);
         free = layout::u32(next);
     }
+    // New blocks go after the last block in use, or where the header says when that is later.
+    // Beyond the last block the file may hold room that another process reserved for its
+    // growth, or blocks that nothing reaches.
+    uint32_t used = kHeaderPages;
+    for (size_t p = seen.size(); p > kHeaderPages; --p)
+        if (seen[p - 1]) {
+            used = static_cast<uint32_t>(p);
+            break;
+        }
+    m->usedEnd_ = used;
+    m->header_.endPage = std::max(std::max(layout::u32(&head[32]), kHeaderPages), used);
     return m;
 }
 
@@ -186,7 +204,8 @@ bool MdxFile::pageOk(uint32_t page) const {
 
 const uint8_t* MdxFile::block(uint32_t page, std::vector<uint8_t>& scratch) const {
     const uint64_t off = uint64_t(page) * kPageSize;
-    if (const uint8_t* v = file_->view(off, blockBytes_)) return v;
+    if (!copyReads_)
+        if (const uint8_t* v = file_->view(off, blockBytes_)) return v;
     scratch.resize(blockBytes_);
     file_->read(off, scratch.data(), blockBytes_);
     return scratch.data();
@@ -511,47 +530,6 @@ void MdxFile::rebuildAll(std::vector<std::vector<Entry>> entriesPerTag) {
         ++tagGeneration_;
         throw;
     }
-}
-
-bool MdxFile::refresh() {
-    if (!file_)
-        throw Error(code::WriteError, {"File: " + path_, "an earlier change of the index failed"});
-    // A file that another program made longer is mapped anew by asking beyond its end.
-    (void)file_->view(file_->size(), 1);
-    std::vector<uint8_t> head(kHeaderPages * kPageSize);
-    if (file_->size() < head.size()) corrupt("file too short for an index header");
-    file_->read(0, head.data(), head.size());
-    const bool sameTags =
-        layout::u16(&head[28]) == tags_.size() &&
-        std::equal(tagTable_.begin(), tagTable_.end(), head.begin() + layout::kTagTableOffset);
-    if (!sameTags) {
-        auto fresh =
-            attach(fileSystem().open(path_, writable_ ? OpenMode::ReadWrite : OpenMode::ReadOnly),
-                   path_, writable_);
-        file_ = std::move(fresh->file_);
-        header_ = fresh->header_;
-        tags_ = std::move(fresh->tags_);
-        tagTable_ = std::move(fresh->tagTable_);
-        ++changes_;
-        ++tagGeneration_;
-        return true;
-    }
-    bool changed = false;
-    const auto h = layout::parseFileHeader(head.data(), file_->size(), path_);
-    if (h.freeHead != header_.freeHead || h.endPage != header_.endPage) changed = true;
-    header_.freeHead = h.freeHead;
-    header_.endPage = h.endPage;
-    for (auto& t : tags_) {
-        uint8_t b[layout::kTagHasKeys + 1];
-        file_->read(uint64_t(t.rec.headerPage) * kPageSize, b, sizeof b);
-        const uint32_t root = layout::u32(&b[layout::kTagRoot]);
-        if (root != t.rec.root || b[layout::kTagCounter] != t.rec.counter) changed = true;
-        t.rec.root = root;
-        t.rec.counter = b[layout::kTagCounter];
-        t.rec.hasKeys = b[layout::kTagHasKeys] != 0;
-    }
-    if (changed) ++changes_;
-    return changed;
 }
 
 void MdxFile::flush() {

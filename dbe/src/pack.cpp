@@ -26,6 +26,9 @@ class RenamedFile final : public File {
     void truncate(uint64_t n) override { inner_->truncate(n); }
     void sync() override { inner_->sync(); }
     bool tryLock(LockMode mode) override { return inner_->tryLock(mode); }
+    bool tryLockRange(uint64_t off, uint64_t len, LockMode mode) override {
+        return inner_->tryLockRange(off, len, mode);
+    }
 
   private:
     std::unique_ptr<File> inner_;

@@ -1,8 +1,13 @@
 // POSIX implementation of the file seam. Files are mapped into memory: a write is a copy into
 // the shared mapping, so it is visible to every process at once and survives the writer being
-// killed; only growth, large writes past the end and sync are system calls. Growth reserves
-// disk blocks first (fallocate), so a full disk is an error at growth, never a fault on a
-// later page access.
+// killed; only growth, large reads, large writes past the end and sync are system calls.
+// Growth reserves disk blocks first (fallocate), so a full disk is an error at growth, never a
+// fault on a later page access.
+//
+// A file that several processes have open grows by whoever writes beyond its end; the others
+// take in the new length when they read beyond what they knew or take a lock. No handle on an
+// existing file makes it shorter unless told to (truncate): the process that cuts must know
+// that nobody else has the file mapped, or their next access beyond the new end would fault.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -43,11 +48,12 @@ uint16_t codeFor(int err) {
 
 constexpr uint64_t kMinGrowth = 64 * 1024;
 constexpr uint64_t kMaxGrowth = 64ull * 1024 * 1024;
-constexpr size_t kDirectIo = 64 * 1024;  // reads and writes past the end that skip the mapping
+constexpr size_t kDirectIo = 64 * 1024;  // reads, and writes past the end, that skip the mapping
 
 class PosixFile final : public File {
 public:
-    PosixFile(std::string path, int fd, bool writable) : path_(std::move(path)), fd_(fd), writable_(writable) {
+    PosixFile(std::string path, int fd, bool writable, bool created)
+        : path_(std::move(path)), fd_(fd), writable_(writable), created_(created) {
         struct stat st{};
         if (::fstat(fd_, &st) != 0) {
             int e = errno;
@@ -59,12 +65,18 @@ public:
             throw Error(code::SysFileIo, {"File: " + path_, "not a regular file"});
         }
         logical_ = disk_ = static_cast<uint64_t>(st.st_size);
-        mapTo(disk_);
+        try {
+            mapTo(disk_);
+        } catch (...) {
+            ::close(fd_);
+            throw;
+        }
     }
 
     ~PosixFile() override {
-        if (writable_ && disk_ != logical_) (void)::ftruncate(fd_, static_cast<off_t>(logical_));
-        if (map_) ::munmap(map_, mapLen_);
+        if (created_ && writable_ && disk_ != logical_)
+            (void)::ftruncate(fd_, static_cast<off_t>(logical_));
+        unmapAll();
         ::close(fd_);
     }
 
@@ -93,7 +105,8 @@ public:
         if (!writable_) throw Error(code::ReadOnlyTable, {"File: " + path_});
         if (n == 0) return;
         const uint64_t end = off + n;
-        if (off >= logical_ && n >= kDirectIo) return writeDirect(off, buf, n);
+        if (n >= kDirectIo && (off >= disk_ || (created_ && off >= logical_)))
+            return writeDirect(off, buf, n);
         if (end > disk_) grow(end);
         std::memcpy(map_ + off, buf, n);
         if (end > logical_) logical_ = end;
@@ -108,15 +121,30 @@ public:
 
     void sync() override {
         if (!writable_) return;
-        if (disk_ != logical_) truncate(logical_);
+        if (created_ && disk_ != logical_) truncate(logical_);
         if (map_ && ::msync(map_, mapLen_, MS_SYNC) != 0) fail(errno, path_, "msync");
         if (::fsync(fd_) != 0) fail(errno, path_, "fsync");
     }
 
     bool tryLock(LockMode mode) override {
         int op = mode == LockMode::None ? LOCK_UN : mode == LockMode::Shared ? LOCK_SH : LOCK_EX;
-        if (::flock(fd_, op | LOCK_NB) == 0) return true;
-        if (errno == EWOULDBLOCK) return false;
+        if (::flock(fd_, op | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK) return false;
+            fail(errno, path_, "lock");
+        }
+        // Whoever held the file before may have changed its length.
+        if (mode != LockMode::None) refresh();
+        return true;
+    }
+
+    bool tryLockRange(uint64_t off, uint64_t len, LockMode mode) override {
+        struct flock fl{};
+        fl.l_type = mode == LockMode::None ? F_UNLCK : mode == LockMode::Shared ? F_RDLCK : F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = static_cast<off_t>(off);
+        fl.l_len = static_cast<off_t>(len);
+        if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
+        if (errno == EAGAIN || errno == EACCES) return false;
         fail(errno, path_, "lock");
     }
 
@@ -127,7 +155,8 @@ private:
             const ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(off + done));
             if (r < 0 && errno == EINTR) continue;
             if (r < 0) fail(errno, path_, "read");
-            if (r == 0) throw Error(code::ReadError, {"File: " + path_, "read beyond the end of the file"});
+            if (r == 0)
+                throw Error(code::ReadError, {"File: " + path_, "read beyond the end of the file"});
             done += static_cast<size_t>(r);
         }
     }
@@ -142,58 +171,66 @@ private:
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) {
                 const int e = w < 0 ? errno : ENOSPC;
-                struct stat st{};
-                if (::fstat(fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) > disk_)
-                    disk_ = static_cast<uint64_t>(st.st_size);  // cut back to logical_ at close
+                refresh();  // what did get written is part of the file now
                 fail(e, path_, "write");
             }
             done += static_cast<size_t>(w);
         }
         if (off + n > disk_) {
+            mapTo(off + n);
             disk_ = off + n;
-            mapTo(disk_);
         }
-        logical_ = off + n;
+        if (off + n > logical_) logical_ = off + n;
     }
 
-    // Another process may have appended since we mapped: take its size.
+    // Takes in the length on disk: another process may have made the file longer, or (before
+    // this handle took its lock) shorter.
     void refresh() {
         struct stat st{};
         if (::fstat(fd_, &st) != 0) return;
         const auto sz = static_cast<uint64_t>(st.st_size);
+        if (sz == disk_) return;
         if (sz > disk_) {
+            mapTo(sz);
+            if (logical_ == disk_) logical_ = sz;
             disk_ = sz;
-            logical_ = sz;
-            mapTo(sz);
-        } else if (sz < disk_ && !writable_) {
-            // Shrunk under us (another program packed it): map only what is there.
-            disk_ = logical_ = sz;
-            mapTo(sz);
+        } else {
+            // Nothing beyond the new end is touched again (the mapping may stay larger).
+            disk_ = sz;
+            if (logical_ > sz) logical_ = sz;
         }
     }
 
     void grow(uint64_t end) {
+        // Another process may have made the file long enough already.
+        if (!created_) {
+            refresh();
+            if (end <= disk_) return;
+        }
         uint64_t step = disk_ / 2;
         if (step < kMinGrowth) step = kMinGrowth;
         if (step > kMaxGrowth) step = kMaxGrowth;
         const uint64_t target = end + step;
         int r = ::posix_fallocate(fd_, static_cast<off_t>(disk_), static_cast<off_t>(target - disk_));
         if (r == EOPNOTSUPP || r == EINVAL) r = ::ftruncate(fd_, static_cast<off_t>(target)) == 0 ? 0 : errno;
+        uint64_t size = target;
         if (r != 0) {
             // Try the exact size before giving up: the disk may hold that much.
             r = ::posix_fallocate(fd_, static_cast<off_t>(disk_), static_cast<off_t>(end - disk_));
             if (r != 0) fail(r, path_, "extend");
-            disk_ = end;
-        } else {
-            disk_ = target;
+            size = end;
         }
         const uint64_t before = mapLen_;
-        mapTo(disk_);
+        mapTo(size);
+        // A file others may have open: the room is part of it for everyone (they may write
+        // into it), and this handle cuts nothing at close.
+        if (!created_) logical_ = size;
+        disk_ = size;
 #ifdef MADV_POPULATE_WRITE
         // Fault the new pages in with one call rather than one fault per page while appending.
-        if (map_ && disk_ > before) {
+        if (map_ && size > before) {
             const uint64_t page = 4096, from = before / page * page;
-            (void)::madvise(map_ + from, disk_ - from, MADV_POPULATE_WRITE);
+            (void)::madvise(map_ + from, size - from, MADV_POPULATE_WRITE);
         }
 #endif
     }
@@ -201,9 +238,7 @@ private:
     void mapTo(uint64_t len) {
         if (len == mapLen_) return;
         if (len == 0) {
-            if (map_) ::munmap(map_, mapLen_);
-            map_ = nullptr;
-            mapLen_ = 0;
+            unmapAll();
             return;
         }
         void* p;
@@ -220,9 +255,16 @@ private:
         mapLen_ = len;
     }
 
+    void unmapAll() {
+        if (map_) ::munmap(map_, mapLen_);
+        map_ = nullptr;
+        mapLen_ = 0;
+    }
+
     std::string path_;
     int fd_;
     bool writable_;
+    bool created_;  // made by this handle (OpenMode::Create): nobody else writes it
     uint8_t* map_ = nullptr;
     uint64_t mapLen_ = 0;
     uint64_t logical_ = 0;
@@ -246,7 +288,7 @@ public:
         }
         int fd = ::open(path.c_str(), flags, 0644);
         if (fd < 0) fail(errno, path, "open");
-        return std::make_unique<PosixFile>(path, fd, mode != OpenMode::ReadOnly);
+        return std::make_unique<PosixFile>(path, fd, mode != OpenMode::ReadOnly, mode == OpenMode::Create);
     }
 
     void rename(const std::string& from, const std::string& to) override {

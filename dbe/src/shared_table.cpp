@@ -1,5 +1,6 @@
 #include "shared_table.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +10,9 @@
 #include <unistd.h>
 
 #include "dbe/error.h"
+#include "file_room.h"
 #include "production_index.h"
+#include "table_lock.h"
 
 namespace dbe {
 namespace {
@@ -33,8 +36,9 @@ std::unique_ptr<File> openLocked(const std::string& path, bool exclusive, bool& 
         writable = false;
     }
     bool locked = file->tryLock(exclusive ? LockMode::Exclusive : LockMode::Shared);
-    // A process repairing the table after a crash holds it exclusively for a moment.
-    for (int i = 0; !locked && !exclusive && i < 40 && recovery::pending(path); ++i) {
+    // A process repairing the table after a crash, or the last one closing it, holds it
+    // exclusively for a moment.
+    for (int i = 0; !locked && !exclusive && i < 40; ++i) {
         ::usleep(5000);
         locked = file->tryLock(LockMode::Shared);
     }
@@ -107,24 +111,37 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
                         {"Table: " + path, "the table is open for exclusive use by another program"});
         break;
     }
-    DbfHeader header = readDbfHeader(*file, path);
+    // In shared use other processes may be changing the index while it is read and checked:
+    // they wait meanwhile.
+    if (!exclusive) locks::waitForLock(*file, locks::kWriteLockOffset, LockMode::Shared, path);
+    DbfHeader header;
     std::unique_ptr<ProductionIndex> index;
-    if (header.mdxFlag == 1) {
-        const std::string mdx = ProductionIndex::findFile(path);
-        if (!mdx.empty()) {
-            index = ProductionIndex::open(mdx, header, writable);
-        } else if (indexRequired) {
-            const std::string want = ProductionIndex::newFilePath(path);
-            throw Error(code::NoSuchIndex, {"Table: " + path, "File: " + want},
-                        "The production index " + want + " of table " + path +
-                            " does not exist (the table's header says it has one).");
+    try {
+        header = readDbfHeader(*file, path);
+        checkRecordsPresent(header, file->size(), path);
+        if (header.mdxFlag == 1) {
+            const std::string mdx = ProductionIndex::findFile(path);
+            if (!mdx.empty()) {
+                index = ProductionIndex::open(mdx, header, writable);
+                // What it read stands at the change sequence it reads now.
+                if (!exclusive) index->file().setSharedUse(true);
+            } else if (indexRequired) {
+                const std::string want = ProductionIndex::newFilePath(path);
+                throw Error(code::NoSuchIndex, {"Table: " + path, "File: " + want},
+                            "The production index " + want + " of table " + path +
+                                " does not exist (the table's header says it has one).");
+            }
         }
+    } catch (...) {
+        if (!exclusive) (void)file->tryLockRange(locks::kWriteLockOffset, 1, LockMode::None);
+        throw;
     }
+    if (!exclusive) (void)file->tryLockRange(locks::kWriteLockOffset, 1, LockMode::None);
     std::shared_ptr<SharedTable> sp(
         new SharedTable(path, std::move(file), writable, std::move(header)));
+    sp->exclusive_ = exclusive;
     sp->setIndex(std::move(index));
     sp->users_ = 1;
-    sp->exclusive_ = exclusive;
     reg[real] = sp;
     return sp;
 }
@@ -137,9 +154,155 @@ SharedTable::SharedTable(std::string path, std::unique_ptr<File> file, bool writ
       header_(std::move(header)) {}
 
 SharedTable::~SharedTable() {
-    // The file is closed (cut to its size) before the writer mark goes.
+    // The files are cut to their contents and closed before the writer mark goes.
+    trimWhenAlone();
+    index_.reset();
     file_.reset();
     if (broken_ && mark_) mark_->keep();
+}
+
+void SharedTable::trimWhenAlone() noexcept {
+    if (!file_ || !writable_ || broken_) return;
+    try {
+        // LOCK_EX only when no other process has the table open. (A refused conversion may drop
+        // the shared lock: the file is being closed anyway.)
+        if (!exclusive_ && !file_->tryLock(LockMode::Exclusive)) return;
+        const uint64_t cut = startOfZeros(*file_, recordOffset(recordCount() + 1) + 1);
+        if (cut < file_->size()) file_->truncate(cut);
+        if (index_) index_->file().trimToEnd();
+    } catch (...) {
+        // The room stays; the next process to close the table alone tries again.
+    }
+}
+
+// ---- shared use ------------------------------------------------------------------------
+
+SharedTable::ChangeScope::ChangeScope(SharedTable& t) : t_(t), held_(t.sharedUse()) {
+    if (!held_ || t_.changeDepth_++ > 0) return;
+    try {
+        locks::waitForLock(*t_.file_, locks::kWriteLockOffset, LockMode::Exclusive, t_.path_);
+    } catch (...) {
+        --t_.changeDepth_;
+        throw;
+    }
+    try {
+        t_.takeIn();
+    } catch (...) {
+        --t_.changeDepth_;
+        (void)t_.file_->tryLockRange(locks::kWriteLockOffset, 1, LockMode::None);
+        throw;
+    }
+}
+
+SharedTable::ChangeScope::~ChangeScope() {
+    if (!held_ || --t_.changeDepth_ > 0) return;
+    try {
+        (void)t_.file_->tryLockRange(locks::kWriteLockOffset, 1, LockMode::None);
+    } catch (...) {
+        // Closing the file releases it at the latest.
+    }
+}
+
+void SharedTable::takeIn() {
+    // The record count and the file's length are read where they are used (recordCount()).
+    if (index_) index_->file().refresh();
+}
+
+SharedTable::SequenceScope::SequenceScope(SharedTable& t)
+    : t_(t), on_(t.sharedUse() && t.index_ != nullptr) {
+    if (on_) t_.index_->file().beginChange();
+}
+
+SharedTable::SequenceScope::~SequenceScope() {
+    if (!on_ || !t_.index_) return;
+    try {
+        t_.index_->file().endChange();
+    } catch (...) {
+        t_.broken_ = true;
+    }
+}
+
+bool SharedTable::readConsistent(const std::function<bool()>& attempt) {
+    mdx::MdxFile* mdx = index_ ? &index_->file() : nullptr;
+    if (exclusive_ || !mdx || changeDepth_ > 0 || readDepth_ > 0) return attempt();
+    struct Reading {
+        const SharedTable& t;
+        const mdx::MdxFile& m;
+        Reading(const SharedTable& table, const mdx::MdxFile& file, bool copies)
+            : t(table), m(file) {
+            ++t.readDepth_;
+            m.setCopyReads(copies);
+        }
+        ~Reading() {
+            --t.readDepth_;
+            t.optimistic_ = false;
+            m.setCopyReads(false);
+        }
+    };
+    // Without a lock: nodes through private copies, the sequence checked around the read.
+    for (int tries = 0; tries < 3; ++tries) {
+        const uint64_t before = mdx->changeSequence();
+        if (before & 1) break;  // a change is under way (or its writer died in it)
+        Reading reading(*this, *mdx, true);
+        readSequence_ = before;
+        optimistic_ = true;
+        bool result = false;
+        try {
+            mdx->refresh();
+            result = attempt();
+        } catch (const StaleRead&) {
+            continue;
+        } catch (const Error&) {
+            if (mdx->changeSequence() == before) throw;
+            continue;
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (mdx->changeSequence() == before) return result;
+    }
+    // Under the write lock taken shared: writers wait until the read is done.
+    locks::waitForLock(*file_, locks::kWriteLockOffset, LockMode::Shared, path_);
+    struct Unlock {
+        File& f;
+        ~Unlock() {
+            try {
+                (void)f.tryLockRange(locks::kWriteLockOffset, 1, LockMode::None);
+            } catch (...) {
+            }
+        }
+    } unlock{*file_};
+    Reading reading(*this, *mdx, false);
+    mdx->refresh();
+    return attempt();
+}
+
+void SharedTable::checkStale() const {
+    if (!optimistic_ || !index_) return;
+    if (index_->file().changeSequence() != readSequence_) throw StaleRead{};
+}
+
+bool SharedTable::lockRecord(uint32_t recno) {
+    if (!sharedUse()) return true;
+    int& holders = recordLocks_[recno];
+    if (holders == 0 &&
+        !file_->tryLockRange(locks::recordLockOffset(recno), 1, LockMode::Exclusive)) {
+        recordLocks_.erase(recno);
+        return false;
+    }
+    ++holders;
+    return true;
+}
+
+void SharedTable::unlockRecord(uint32_t recno) {
+    if (!sharedUse()) return;
+    auto it = recordLocks_.find(recno);
+    if (it == recordLocks_.end()) return;
+    if (--it->second == 0) {
+        recordLocks_.erase(it);
+        try {
+            (void)file_->tryLockRange(locks::recordLockOffset(recno), 1, LockMode::None);
+        } catch (...) {
+        }
+    }
 }
 
 void SharedTable::beginChange() {
@@ -262,8 +425,10 @@ void SharedTable::touchHeader() {
 void SharedTable::writeRecord(uint32_t recno, const uint8_t* bytes) {
     checkWritable();
     beginChange();
+    ChangeScope scope(*this);
     if (recno == 0 || recno > recordCount())
         throw Error(code::RecordNotFound, {"Table: " + path_, "record " + std::to_string(recno)});
+    SequenceScope sequence(*this);
     if (!observers_.empty()) {
         std::vector<uint8_t> before(header_.recordLen);
         readRecord(recno, before.data());
@@ -282,9 +447,11 @@ void SharedTable::writeRecord(uint32_t recno, const uint8_t* bytes) {
 uint32_t SharedTable::appendRecord(const uint8_t* bytes) {
     checkWritable();
     beginChange();
+    ChangeScope scope(*this);
     const uint32_t count = recordCount();
     if (count == UINT32_MAX) throw Error(code::DbLimit, {"Table: " + path_, "record count limit"});
     const uint32_t recno = count + 1;
+    SequenceScope sequence(*this);
     notifyChanging(recno, nullptr, bytes);
     try {
         // Record bytes, then the end mark, then the count: a reader never sees a count that
@@ -307,6 +474,7 @@ uint32_t SharedTable::appendRecord(const uint8_t* bytes) {
 }
 
 void SharedTable::setDeleted(uint32_t recno, bool deleted) {
+    ChangeScope scope(*this);
     std::vector<uint8_t> rec(header_.recordLen);
     if (!readRecord(recno, rec.data()))
         throw Error(code::RecordNotFound, {"Table: " + path_, "record " + std::to_string(recno)});
@@ -317,8 +485,10 @@ void SharedTable::setDeleted(uint32_t recno, bool deleted) {
 bool SharedTable::removeLastRecord(uint32_t recno) {
     checkWritable();
     beginChange();
+    ChangeScope scope(*this);
     const uint32_t count = recordCount();
     if (recno == 0 || recno != count) return false;
+    SequenceScope sequence(*this);
     std::vector<uint8_t> before(header_.recordLen);
     readRecord(recno, before.data());
     notifyChanging(recno, before.data(), nullptr);
@@ -361,7 +531,7 @@ void SharedTable::empty() {
     });
     try {
         present_ = 0;
-        file_->truncate(header_.headerLen);
+        file_->truncate(header_.headerLen + 1);  // room for the end mark: no growth after it
         const uint8_t eof = kDbfEof;
         file_->write(header_.headerLen, &eof, 1);
         uint8_t c[4];

@@ -12,11 +12,36 @@
 //  - Emptying an open table needs this Table to be the only user in the process and the lock
 //    to be upgraded to LOCK_EX for the time of the operation (NeedExclusiveAccess otherwise).
 //  - Opening a table with leftover crash-safety files (crash_safety.h) tries LOCK_EX for the
-//    recovery; an opener refused a shared lock while such files exist tries again for a short
-//    while, since the holder may be a process recovering the table.
-//  - Writes in shared mode take no further lock: records are written in place through the
-//    shared mapping, an append writes the record, then the end-of-file byte, then the new count,
-//    so that a reader in any process never sees a count that covers bytes not yet written.
+//    recovery.
+//  - A refused shared lock is tried again for a short while: the holder may be a process that
+//    recovers the table after a crash, or the last one closing it, which holds LOCK_EX for the
+//    moment it takes to cut the room at the end of the files (see below).
+//
+// Shared use: changes. Every change of the table (append, post, delete, and the index entries
+// they touch) runs under the table's write lock (table_lock.h: a byte-range lock that one
+// process holds at a time; a change waits for it, at most 10 seconds). Inside it the process first takes in what
+// the others wrote (the record count is read from the header, a file grown beyond its mapping
+// is mapped anew; the index takes in its roots, free list and end), then writes: index entries,
+// the record bytes, then, for an append, the end-of-file byte and the new count, so that a
+// reader never sees a count that covers bytes not yet written. Exclusive use takes no lock per
+// change: nobody else has the file open.
+//
+// Shared use: reading. Records and index nodes are read through the shared mapping without a
+// lock. A read in index order (readConsistent) checks the index's change sequence before and
+// after: every change lies between an odd and the next even value of it (MdxFile), so a read
+// that met a change half made sees the sequence move and reads again; after a few tries, or
+// while a writer is under way, it reads under the write lock taken shared, which writers wait
+// for.
+//
+// Shared use: editing. A Table that edits a record holds the record's lock (table_lock.h) from
+// edit() until post or cancel; another process's edit or delete of that record fails at once
+// with RecordLocked, as in dBase. Tables of one process do not lock each other out.
+//
+// Closing. A file only grows while it is open anywhere: growth reserves room beyond the last
+// record or block, and other processes may write into it. The last process to close a table
+// (the one that gets LOCK_EX) cuts both files to their contents, where the room holds only
+// zeros; no close ever shortens a file another process has open, and the operations that make
+// a file shorter (empty, pack, the recovery) need the table to themselves.
 //
 // Every change of a record goes through writeRecord()/appendRecord() here. Observers (index
 // maintenance, transaction undo) are told before the bytes are written and may refuse the
@@ -25,6 +50,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,8 +122,7 @@ class SharedTable {
     uint64_t changeCount() const { return changes_; }
 
     // Records present: the header's count, but never more than the complete records the file
-    // holds (a file cut short is read as far as it goes; the next append continues after the
-    // last complete record and corrects the count).
+    // holds (the open refuses a file cut short; this guards against one shrinking while open).
     uint32_t recordCount() const;
     bool readRecord(uint32_t recno, uint8_t* out) const;  // false beyond recordCount()
     bool isDeleted(uint32_t recno) const;
@@ -120,6 +145,35 @@ class SharedTable {
     // For emptying an open shared table: LOCK_EX for the time of the operation.
     bool upgradeLock();
     void downgradeLock();
+
+    // The write lock of shared use around a change, taken by the outermost scope (a change may
+    // hold it across several steps, e.g. read the record, then write it); the process takes in
+    // what the others wrote before the scope's first step. Nothing in exclusive use or on a
+    // read-only file. TableLocked after the wait (table_lock.h).
+    class ChangeScope {
+    public:
+        explicit ChangeScope(SharedTable& t);
+        ~ChangeScope();
+        ChangeScope(const ChangeScope&) = delete;
+        ChangeScope& operator=(const ChangeScope&) = delete;
+
+    private:
+        SharedTable& t_;
+        bool held_;
+    };
+
+    // Runs a read of the index and the records it reaches so that it sees no change half made
+    // (see the protocol above). attempt must start afresh each time it is called, as it may be
+    // called again; within long loops it calls checkStale(), which gives such an attempt up as
+    // soon as another process changed the table. Returns what attempt returns; an error it
+    // raises passes on unless a change came in between (then it reads again).
+    bool readConsistent(const std::function<bool()>& attempt);
+    void checkStale() const;
+
+    // Record locks of shared use: false when another process holds the record's lock. Always
+    // true in exclusive use. Each lockRecord is paired with one unlockRecord.
+    bool lockRecord(uint32_t recno);
+    void unlockRecord(uint32_t recno);
 
     // The production index; nullptr when the table has none.
     ProductionIndex* index() const { return index_.get(); }
@@ -150,6 +204,22 @@ class SharedTable {
     SharedTable(std::string path, std::unique_ptr<File> file, bool writable, DbfHeader header);
     void checkWritable() const;
     void beginChange();
+    void takeIn();
+    // Cuts the room at the end of the table and its index when no other process has it open.
+    void trimWhenAlone() noexcept;
+    bool sharedUse() const { return !exclusive_ && writable_; }
+    // The index's change sequence odd for the time of a change in shared use.
+    class SequenceScope {
+    public:
+        explicit SequenceScope(SharedTable& t);
+        ~SequenceScope();
+        SequenceScope(const SequenceScope&) = delete;
+        SequenceScope& operator=(const SequenceScope&) = delete;
+
+    private:
+        SharedTable& t_;
+        bool on_;
+    };
     void touchHeader();
     uint64_t recordOffset(uint32_t recno) const {
         return header_.headerLen + uint64_t(recno - 1) * header_.recordLen;
@@ -169,6 +239,14 @@ class SharedTable {
     const void* writer_ = nullptr;
     std::unique_ptr<recovery::WriterMark> mark_;  // while this process changes the file
     std::unique_ptr<ProductionIndex> index_;
+    int changeDepth_ = 0;                // ChangeScopes open (the write lock is held while > 0)
+    mutable int readDepth_ = 0;          // reads under readConsistent
+    mutable uint64_t readSequence_ = 0;  // the sequence an attempt without a lock started at
+    mutable bool optimistic_ = false;
+    std::map<uint32_t, int> recordLocks_;  // record -> Tables of this process editing it
 };
+
+// Raised by checkStale() inside readConsistent: the attempt starts again.
+struct StaleRead {};
 
 }  // namespace dbe

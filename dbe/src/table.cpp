@@ -278,6 +278,7 @@ void Table::close() {
     } catch (...) {
         failed = std::current_exception();
     }
+    releaseRecordLock();
     order_.reset();
     tagOrder_ = nullptr;
     unbindFields();
@@ -318,7 +319,10 @@ void Table::checkBrowseMode() {
 // ---- records ---------------------------------------------------------------------------
 
 void Table::fetch() {
-    if (!shared_->readRecord(recno_, buffer_.data())) {
+    // Not a record that another program is writing at this moment.
+    const bool there =
+        shared_->readConsistent([&] { return shared_->readRecord(recno_, buffer_.data()); });
+    if (!there) {
         std::fill(buffer_.begin(), buffer_.end(), ' ');
     }
     hasRecord_ = true;
@@ -529,10 +533,26 @@ void Table::edit() {
     checkWritable();
     if (state_ == TableState::Edit || state_ == TableState::Insert) return;
     if (!hasRecord_) return append();
-    // Start from what is in the file now, not from what was read at the last move.
-    fetch();
+    // Another program editing the record holds its lock: the edit is refused, as in dBase.
+    if (!shared_->lockRecord(recno_))
+        throw Error(code::RecordLocked, {context(), "Record: " + std::to_string(recno_),
+                                         "the record is being edited by another program"});
+    lockedRecno_ = recno_;
+    try {
+        // Start from what is in the file now, not from what was read at the last move.
+        fetch();
+    } catch (...) {
+        releaseRecordLock();
+        throw;
+    }
     modified_ = false;
     setState(TableState::Edit);
+}
+
+void Table::releaseRecordLock() {
+    if (lockedRecno_ == 0) return;
+    if (shared_) shared_->unlockRecord(lockedRecno_);
+    lockedRecno_ = 0;
 }
 
 void Table::post() {
@@ -547,10 +567,14 @@ void Table::post() {
         hasRecord_ = true;
         eof_ = bof_ = false;
     } else if (state_ == TableState::Edit) {
-        // The deletion mark stays as the file has it (another cursor may have deleted it).
-        std::vector<uint8_t> now(buffer_.size());
-        if (shared_->readRecord(recno_, now.data())) buffer_[0] = now[0];
-        shared_->writeRecord(recno_, buffer_.data());
+        {
+            SharedTable::ChangeScope change(*shared_);
+            // The deletion mark stays as the file has it (another cursor may have deleted it).
+            std::vector<uint8_t> now(buffer_.size());
+            if (shared_->readRecord(recno_, now.data())) buffer_[0] = now[0];
+            shared_->writeRecord(recno_, buffer_.data());
+        }
+        releaseRecordLock();
         CursorPos p;
         if (order_->seekRecord(recno_, p)) key_ = std::move(p.key);
     } else {
@@ -585,6 +609,7 @@ void Table::cancel() {
     } else if (state_ == TableState::Edit) {
         modified_ = false;
         state_ = TableState::Browse;
+        releaseRecordLock();
         fetch();
     } else {
         return;
@@ -598,11 +623,21 @@ void Table::deleteRecord() {
     if (state_ == TableState::Insert) return cancel();
     if (!hasRecord_) throw Error(code::NoCurrentRecord, {context(), "the table is empty"});
     const uint32_t gone = recno_;
-    {
+    // The record's lock for the moment of the delete, unless this Table edits it already.
+    const bool held = lockedRecno_ == gone;
+    if (!held && !shared_->lockRecord(gone))
+        throw Error(code::RecordLocked, {context(), "Record: " + std::to_string(gone),
+                                         "the record is being edited by another program"});
+    try {
         SharedTable::WriterScope writer(*shared_, this);
         shared_->setDeleted(gone, true);
+    } catch (...) {
+        if (!held) shared_->unlockRecord(gone);
+        throw;
     }
+    if (!held) shared_->unlockRecord(gone);
     modified_ = false;
+    releaseRecordLock();
     if (state_ != TableState::Browse) setState(TableState::Browse);
     positionAfterLoss(gone);
     fire(TableEvent::DataSetChanged);
@@ -628,6 +663,7 @@ void Table::emptyTable() {
     if (state_ == TableState::Edit || state_ == TableState::Insert) {
         modified_ = false;
         state_ = TableState::Browse;
+        releaseRecordLock();
     }
     if (shared_->users() > 1)
         throw Error(code::NeedExclusiveAccess,

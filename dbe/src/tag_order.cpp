@@ -1,8 +1,6 @@
 #include "tag_order.h"
 
-#include <chrono>
 #include <climits>
-#include <thread>
 
 #include "dbe/error.h"
 #include "dbf_header.h"
@@ -52,23 +50,10 @@ TagOrder::Match TagOrder::matchRecord() {
 }
 
 bool TagOrder::visible() {
-    Match m = matchRecord();
+    // In shared use this runs inside a consistent read: an entry that only seems wrong because
+    // another program was changing the record meanwhile makes that read start again.
+    const Match m = matchRecord();
     if (m != Match::Wrong) return m == Match::Live;
-    if (!table_.heldExclusive()) {
-        // Another program changes a record's entries first and its bytes (and the record count
-        // of an append) right after: give it the moment it needs.
-        const std::string key(cursor_.key());
-        const uint32_t recno = cursor_.recno();
-        for (int round = 0; round < 50; ++round) {
-            if (round > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            mdx::Cursor again = index_.file().cursor(tag_);
-            if (!again.seek(key, order_.keyLen, recno) || again.recno() != recno ||
-                again.key() != key)
-                return false;  // the entry went meanwhile
-            m = matchRecord();
-            if (m != Match::Wrong) return m == Match::Live;
-        }
-    }
     const uint32_t r = cursor_.recno();
     const std::string what =
         r > table_.recordCount()
@@ -94,6 +79,7 @@ bool TagOrder::take(CursorPos& p) {
 
 bool TagOrder::forwardFromCursor(CursorPos& p) {
     for (bool ok = cursor_.valid(); ok; ok = cursor_.next()) {
+        table_.checkStale();
         if (ranged_ && againstHigh() > 0) return false;
         if ((!ranged_ || againstLow() >= 0) && visible()) return take(p);
     }
@@ -102,6 +88,7 @@ bool TagOrder::forwardFromCursor(CursorPos& p) {
 
 bool TagOrder::backwardFromCursor(CursorPos& p) {
     for (bool ok = cursor_.valid(); ok; ok = cursor_.prev()) {
+        table_.checkStale();
         if (ranged_ && againstLow() < 0) return false;
         if ((!ranged_ || againstHigh() <= 0) && visible()) return take(p);
     }
@@ -112,12 +99,32 @@ bool TagOrder::seekAt(const std::string& key, uint32_t recno) {
     return cursor_.seek(key, order_.keyLen, recno);
 }
 
+bool TagOrder::consistent(CursorPos& p, const std::function<bool(CursorPos&)>& read) {
+    bool again = false;
+    CursorPos at;
+    const bool ok = table_.readConsistent([&] {
+        // A read that met another program's change starts again from the position alone.
+        if (again) cursor_ = index_.file().cursor(tag_);
+        again = true;
+        at = p;
+        return read(at);
+    });
+    if (ok) p = std::move(at);
+    return ok;
+}
+
 bool TagOrder::first(CursorPos& p) {
-    const bool ok = ranged_ ? cursor_.seek(low_.key, low_.len, 0) : cursor_.seekFirst();
-    return ok && forwardFromCursor(p);
+    return consistent(p, [&](CursorPos& at) {
+        const bool ok = ranged_ ? cursor_.seek(low_.key, low_.len, 0) : cursor_.seekFirst();
+        return ok && forwardFromCursor(at);
+    });
 }
 
 bool TagOrder::last(CursorPos& p) {
+    return consistent(p, [&](CursorPos& at) { return lastNow(at); });
+}
+
+bool TagOrder::lastNow(CursorPos& p) {
     bool ok;
     if (!ranged_) {
         ok = cursor_.seekLast();
@@ -133,9 +140,13 @@ bool TagOrder::last(CursorPos& p) {
 }
 
 bool TagOrder::next(CursorPos& p) {
+    return consistent(p, [&](CursorPos& at) { return nextNow(at); });
+}
+
+bool TagOrder::nextNow(CursorPos& p) {
     if (p.key.size() != order_.keyLen) {
         CursorPos here;
-        if (!seekRecord(p.recno, here)) return false;
+        if (!seekRecordNow(p.recno, here)) return false;
         p = here;
     }
     if (cursor_.valid() && cursor_.recno() == p.recno && cursor_.key() == p.key) {
@@ -150,11 +161,17 @@ bool TagOrder::next(CursorPos& p) {
 }
 
 bool TagOrder::prior(CursorPos& p) {
-    if (p.key.size() != order_.keyLen) {
-        CursorPos here;
-        if (!seekRecord(p.recno, here)) return false;
-        p = here;
-    }
+    return consistent(p, [&](CursorPos& at) {
+        if (at.key.size() != order_.keyLen) {
+            CursorPos here;
+            if (!seekRecordNow(at.recno, here)) return false;
+            at = here;
+        }
+        return priorNow(at);
+    });
+}
+
+bool TagOrder::priorNow(CursorPos& p) {
     bool ok;
     if (cursor_.valid() && cursor_.recno() == p.recno && cursor_.key() == p.key)
         ok = cursor_.prev();
@@ -166,6 +183,10 @@ bool TagOrder::prior(CursorPos& p) {
 }
 
 bool TagOrder::seekRecord(uint32_t recno, CursorPos& p) {
+    return consistent(p, [&](CursorPos& at) { return seekRecordNow(recno, at); });
+}
+
+bool TagOrder::seekRecordNow(uint32_t recno, CursorPos& p) {
     if (!table_.readRecord(recno, record_.data()) || record_[0] == kDeletedMark) return false;
     const ProductionIndex::Tag& t = index_.tag(tag_);
     if (!t.condition.evaluate(record_.data())) return false;
@@ -182,22 +203,30 @@ bool TagOrder::seekRecord(uint32_t recno, CursorPos& p) {
     if (index_.file().equalKeysInRecordOrder(tag_)) return false;
     // A tag of other software that keeps equal keys in another record order.
     for (bool ok = seekAt(key, 0); ok && order_.compare(bytes(cursor_.key()), bytes(key)) == 0;
-         ok = cursor_.next())
+         ok = cursor_.next()) {
+        table_.checkStale();
         if (cursor_.recno() == recno) return take(p);
+    }
     return false;
 }
 
 uint32_t TagOrder::count() {
+    // Step by step, each step a read of its own: a long walk does not keep writers waiting.
     uint32_t n = 0;
     CursorPos p;
-    for (bool ok = first(p); ok; ok = cursor_.next() && forwardFromCursor(p)) ++n;
+    for (bool ok = first(p); ok; ok = next(p)) ++n;
     return n;
 }
 
 bool TagOrder::seekKey(const Bound& b, bool nearest, CursorPos& p) {
+    return consistent(p, [&](CursorPos& at) { return seekKeyNow(b, nearest, at); });
+}
+
+bool TagOrder::seekKeyNow(const Bound& b, bool nearest, CursorPos& p) {
     if (!cursor_.seek(b.key, b.len, 0)) return false;
     if (ranged_ && againstLow() < 0 && !cursor_.seek(low_.key, low_.len, 0)) return false;
     for (bool ok = cursor_.valid(); ok; ok = cursor_.next()) {
+        table_.checkStale();
         if (!nearest && order_.comparePrefix(bytes(cursor_.key()), bytes(b.key), b.len) != 0)
             return false;
         if (ranged_ && againstHigh() > 0) return false;

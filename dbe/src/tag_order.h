@@ -1,17 +1,20 @@
 // Index order: a Table walks the entries of one tag of the production index. Entries of
 // deleted records are skipped. An entry that contradicts its record (no such record, a key or
 // FOR condition the record does not give) is a damaged index: Error(IndexCorrupt) naming the
-// table and the tag, never a record silently left out. In shared use, where another program
-// may be between changing a record's entries and its bytes, the entry is looked at again first.
-// A position is (record number, key); every move starts from there, so changes through other
+// table and the tag, never a record silently left out. A position is (record number, key); every move starts from there, so changes through other
 // cursors (which move the index's change count) are taken in: the walk continues at the entry
 // that follows the position in index order.
+//
+// In shared use every public operation is one consistent read (SharedTable::readConsistent):
+// it sees no change of another program half made, and starts again from its position when one
+// came in between.
 //
 // A range limits the walk to the entries whose key lies between two bounds, both inclusive,
 // each compared over its own length (the padded leading key fields it was built from).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,13 @@ class TagOrder final : public RecordOrder {
     bool rangeActive() const { return ranged_; }
 
   private:
+    // Runs read on a copy of p, as one consistent read; p takes the result when it succeeds.
+    bool consistent(CursorPos& p, const std::function<bool(CursorPos&)>& read);
+    bool lastNow(CursorPos& p);
+    bool nextNow(CursorPos& p);
+    bool priorNow(CursorPos& p);
+    bool seekRecordNow(uint32_t recno, CursorPos& p);
+    bool seekKeyNow(const Bound& b, bool nearest, CursorPos& p);
     enum class Match { Live, Deleted, Wrong };
     Match matchRecord();     // the cursor's entry against its record
     bool visible();          // the cursor's entry: a live record that matches

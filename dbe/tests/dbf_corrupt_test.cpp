@@ -1,5 +1,6 @@
 // Broken and foreign files: every damaged header gives a clear engine error and the file is
-// left as it was; a file that holds fewer records than its count is read as far as it goes.
+// left as it was; a file that holds fewer records than its count is refused as corrupt (unless
+// the writer mark of an interrupted write says why, and the recovery repairs it).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -118,47 +119,70 @@ TEST(DbfCorrupt, DamagedHeadersAreRefusedAndLeftUntouched) {
     }
 }
 
-TEST(DbfCorrupt, FewerRecordsThanTheCountReadsWhatIsThere) {
+TEST(DbfCorrupt, ACountBeyondTheRecordsIsRefusedAsCorrupt) {
     dbetest::ScratchDir dir;
     const std::vector<uint8_t> good = validTable(dir);
     struct Row {
         const char* what;
         size_t keep;       // bytes kept
         uint32_t count;    // count written into the header
-        uint32_t visible;  // records read
+        bool writerMark;   // an interrupted writer's mark lies beside
+        uint16_t code;     // of the open
+        uint32_t visible;  // records read when it opens
     };
-    const Row rows[] = {{"count 1000, three records", good.size(), 1000, 3},
-                        {"cut in the third record", 97 + 2 * 16 + 5, 3, 2},
-                        {"no end mark (dBase for DOS)", good.size() - 1, 3, 3},
-                        {"count below the records", good.size(), 1, 1},
-                        {"count 0xFFFFFFFF", good.size(), 0xFFFFFFFF, 3}};
+    const Row rows[] = {
+        {"count 1000, three records", good.size(), 1000, false, code::FileCorrupt, 0},
+        {"cut in the third record", 97 + 2 * 16 + 5, 3, false, code::FileCorrupt, 0},
+        {"cut after the second record", 97 + 2 * 16, 3, false, code::FileCorrupt, 0},
+        {"count 0xFFFFFFFF", good.size(), 0xFFFFFFFF, false, code::FileCorrupt, 0},
+        {"no end mark (dBase for DOS)", good.size() - 1, 3, false, 0, 3},
+        {"count below the records", good.size(), 1, false, 0, 1},
+        // an interrupted write: the recovery counts the complete records
+        {"cut in the third record, writer mark", 97 + 2 * 16 + 5, 3, true, 0, 2},
+    };
     for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        dbetest::ScratchDir one;
         std::vector<uint8_t> bytes(good.begin(), good.begin() + static_cast<long>(r.keep));
         for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<uint8_t>(r.count >> (8 * i));
-        const std::string path = dir.file("short.dbf");
+        const std::string path = one.file("short.dbf");
         dbetest::writeBytes(path, bytes);
+        if (r.writerMark) dbetest::writeBytes(one.file("short.dbf.wr-1-2-3"), {});
         uint32_t visible = 0;
-        EXPECT_EQ(openAndScan(path, &visible), 0) << r.what;
-        EXPECT_EQ(visible, r.visible) << r.what;
-        // An append continues after the last record read and sets the count right.
+        ASSERT_EQ(openAndScan(path, &visible), r.code);
+        if (r.code) {
+            EXPECT_EQ(dbetest::readBytes(path), bytes) << "the file was changed";
+            try {
+                Table t;
+                t.setTableName(path);
+                t.open();
+            } catch (const Error& e) {
+                EXPECT_NE(std::string(e.what()).find("Corrupt table"), std::string::npos)
+                    << e.what();
+                EXPECT_NE(std::string(e.what()).find("only " + std::to_string((r.keep - 97) / 16)),
+                          std::string::npos)
+                    << e.what();
+            }
+            continue;
+        }
+        EXPECT_EQ(visible, r.visible);
+        // An append continues after the last record and sets the count right.
         Table t;
         t.setTableName(path);
         t.open();
         t.append();
         t.field("NAME").setAsString("new");
         t.post();
-        EXPECT_EQ(t.recNo(), r.visible + 1) << r.what;
+        EXPECT_EQ(t.recNo(), r.visible + 1);
         t.close();
         const auto after = dbetest::readBytes(path);
         const uint32_t stored =
             after[4] | (after[5] << 8) | (after[6] << 16) | (uint32_t(after[7]) << 24);
-        EXPECT_EQ(stored, r.visible + 1) << r.what;
-        // Bytes after the end mark (records beyond a low count) are left as they were.
+        EXPECT_EQ(stored, r.visible + 1);
         const size_t end = 97 + (r.visible + 1) * 16;
-        ASSERT_GE(after.size(), end + 1) << r.what;
-        EXPECT_EQ(after[end], 0x1A) << r.what;
-        EXPECT_EQ(std::string(after.begin() + end - 16, after.begin() + end - 5), " new       ")
-            << r.what;
+        ASSERT_GE(after.size(), end + 1);
+        EXPECT_EQ(after[end], 0x1A);
+        EXPECT_EQ(std::string(after.begin() + end - 16, after.begin() + end - 5), " new       ");
     }
 }
 

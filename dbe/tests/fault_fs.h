@@ -83,6 +83,9 @@ public:
         inner_->sync();
     }
     bool tryLock(LockMode mode) override { return inner_->tryLock(mode); }
+    bool tryLockRange(uint64_t off, uint64_t len, LockMode mode) override {
+        return inner_->tryLockRange(off, len, mode);
+    }
 
 private:
     std::unique_ptr<File> inner_;

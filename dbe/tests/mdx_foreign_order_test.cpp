@@ -44,6 +44,9 @@ class CountingFile final : public File {
     void truncate(uint64_t n) override { f_->truncate(n); }
     void sync() override { f_->sync(); }
     bool tryLock(LockMode mode) override { return f_->tryLock(mode); }
+    bool tryLockRange(uint64_t off, uint64_t len, LockMode mode) override {
+        return f_->tryLockRange(off, len, mode);
+    }
 
   private:
     std::unique_ptr<File> f_;

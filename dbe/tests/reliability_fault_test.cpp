@@ -1,5 +1,5 @@
-// Fault injection: every write call of an append batch, a batch of edits, a pack and a
-// regeneration of the index fails once, completely or after writing half of its bytes. Each
+// Fault injection: every write call of an append batch, a batch of edits, a pack, a rebuild
+// and a regeneration of the index fails once, completely or after writing half of its bytes. Each
 // run must leave a table that opens, holds every record posted before the failure (the one in
 // flight may or may not be there), and whose tags agree with its records.
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "dbe/error.h"
+#include "dbe/table_rebuild.h"
 #include "fault_fs.h"
 #include "reliability_util.h"
 #include "table_test_util.h"
@@ -74,6 +75,23 @@ void packIt(const std::string& path, Progress&) {
     if (const uint16_t rc = t.pack()) throw Error(rc);
 }
 
+// New contents built beside the table and put in its place.
+void rebuild(const std::string& path, Progress& p) {
+    Table target;
+    target.setTableName(path);
+    TableRebuild rb(target);
+    p.maybe.clear();
+    for (int i = 1; i <= 5; ++i) {
+        rb.table().append();
+        rb.table().field("NOM").setAsInteger(200 + i);
+        rb.table().field("NAME").setAsString("Rebuilt " + std::to_string(i));
+        rb.table().post();
+        p.maybe.push_back({200 + i, "Rebuilt " + std::to_string(i)});
+    }
+    rb.commit();
+    p.done = p.maybe;
+}
+
 void regenerate(const std::string& path, Progress&) {
     auto file = fileSystem().open(path, OpenMode::ReadOnly);
     const DbfHeader h = readDbfHeader(*file, path);
@@ -91,6 +109,7 @@ TEST(ReliabilityFaults, EveryWriteCallOfEveryOperationMayFail) {
     const Case cases[] = {{"append", appendBatch, false},
                           {"edit", editBatch, false},
                           {"pack", packIt, true},
+                          {"rebuild", rebuild, true},
                           {"index", regenerate, false}};
     using Fault = dbe::testing::FaultyFileSystem::Fault;
     for (const auto& c : cases) {

@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "dbe/error.h"
 
 namespace dbetest {
 
@@ -29,6 +32,16 @@ class ScratchDir {
   private:
     std::string path_;
 };
+
+// The engine code of the error f raises; 0 when it raises none.
+inline uint16_t errorCode(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const dbe::Error& e) {
+        return e.code();
+    }
+    return 0;
+}
 
 inline std::vector<uint8_t> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -1,12 +1,16 @@
 #include "migration_window.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "application.h"
@@ -24,6 +28,9 @@ namespace migr {
 
 namespace {
 
+constexpr int kLineEditInnerMargin = 2;  // between a line edit's frame and its text
+constexpr int kNarrowestStretch = 85;    // narrower type is hard to read
+
 const char* const kVersionItems[kVersionCount] = {"Версия 2.0w", "Версия 2.01w", "Версия 2.1w",
                                                   "Версия 2.2w", "Версия 2.3w",  "Версия 2.4w",
                                                   "Версия 3.0w", "Версия 3.1w"};
@@ -39,6 +46,33 @@ QFrame* bevelLine(QWidget* parent, const char* name, int x, int y, int w) {
 
 QString u(const std::string& utf8) {
     return QString::fromUtf8(utf8);
+}
+
+// The version list opens as a list of its visible rows with a scroll bar for the rest, also in
+// styles whose drop-down lists open as a menu of every row.
+class ListPopupStyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* ret) const override {
+        if (hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+};
+
+// Puts a text into a read-only edit so that it reads from its first letter and, when it is a
+// little too wide for the edit, whole in slightly narrower type.
+void showFromStart(QLineEdit* edit, const QString& text, const QFont& font) {
+    const QMargins m = edit->textMargins();
+    const int room = edit->width() - 2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) -
+                     2 * kLineEditInnerMargin - m.left() - m.right();
+    QFont f = font;
+    for (int stretch = 100; stretch > kNarrowestStretch; --stretch) {
+        f.setStretch(stretch);
+        if (QFontMetrics(f).horizontalAdvance(text) <= room) break;
+    }
+    edit->setFont(f);
+    edit->setText(text);
+    edit->setCursorPosition(0);
 }
 
 }  // namespace
@@ -108,7 +142,11 @@ TfmMigr::TfmMigr()
     cbPreVer->setEditable(false);
     cbPreVer->setFont(pxFont("Arial", 12, false));
     for (const char* item : kVersionItems) cbPreVer->addItem(QString::fromUtf8(item));
+    auto* popupStyle = new ListPopupStyle;
+    popupStyle->setParent(this);  // outlives the list, which pnData takes with it first
+    cbPreVer->setStyle(popupStyle);
     cbPreVer->setMaxVisibleItems(4);
+    cbPreVer->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     cbPreVer->setGeometry(16, 18, 145, cbPreVer->sizeHint().height());
 
     Bevel3 = new QFrame(pnData);
@@ -200,11 +238,12 @@ void TfmMigr::formShow() {
         return;
     }
     const auto folder = MainFolderOf(GetAliasPath(kDataAlias));
+    const QFont font = edMDir->font();
     if (!folder) {
-        edMDir->setText(kNoInstallationText);
+        showFromStart(edMDir, kNoInstallationText, font);
         setTextColour(edMDir, kRed);
     } else {
-        edMDir->setText(QString::fromUtf8(*folder));
+        showFromStart(edMDir, QString::fromUtf8(*folder), font);
     }
 }
 
@@ -225,12 +264,18 @@ bool TfmMigr::closeQuery() {
 }
 
 void TfmMigr::bbnExecClick() {
+    // A close request during the run is granted (unless Busy) and the window goes, but the
+    // program ends only with the run's own close after its end steps: ending it at once would
+    // end the final notice and any error box before the user saw them.
+    endsProgramAfterRun_ = ui::mainWindow() == this;
+    if (endsProgramAfterRun_) ui::setMainWindow(nullptr);
     ExecuteMigration({edMDir->text().toStdString(), cbPreVer->currentIndex()}, *this, tables_);
 }
 
 int TfmMigr::askQuestion(const std::string& line1, const std::string& line2,
                          const std::string& question) {
-    return fmQueston->AskQuestion(u(line1), u(line2), u(question), false);
+    const int answer = fmQueston->AskQuestion(u(line1), u(line2), u(question), false);
+    return fmQueston->closedByCloseBox() ? kAnswerClosed : answer;
 }
 
 void TfmMigr::setProgressText(const std::string& text) {
@@ -267,6 +312,14 @@ void TfmMigr::showError(const std::exception& error) {
 }
 
 void TfmMigr::closeWindow() {
+    if (endsProgramAfterRun_) {
+        endsProgramAfterRun_ = false;
+        ui::setMainWindow(this);
+        if (!isVisible()) {  // closed during the run: it is gone already
+            ui::terminateApplication();
+            return;
+        }
+    }
     close();
 }
 

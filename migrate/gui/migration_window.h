@@ -1,6 +1,6 @@
-// TfmMigr, the main window of migr32 (unit _MIGR22): the user names the earlier version, the window finds the main
-// folder of the installation, refuses to work beside gorn32 or the main product, and runs the
-// migration on "Выполнить". Closing it ends the program.
+// TfmMigr, the main window of migr32 (unit _MIGR22): the user names the earlier version, the window
+// finds the main folder of the installation, refuses to work beside gorn32 or the main product, and
+// runs the migration on "Выполнить". Closing it ends the program.
 #pragma once
 
 #include <QString>
@@ -96,6 +96,7 @@ class TfmMigr : public ui::Form, public RunHost {
     TfmAhtung* fmAhtung = nullptr;
     MigrationTables tables_;
     bool Busy = false;
+    bool endsProgramAfterRun_ = false;  // the main window, detached for the time of a run
     bool shown_ = false;
 };
 

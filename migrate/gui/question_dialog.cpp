@@ -45,6 +45,7 @@ TfmQueston::TfmQueston(QWidget* owner) : ui::Form(owner) {
         b->setObjectName(QString::fromLatin1(name));
         b->setGeometry(0, 99, w, 28);
         b->setFont(pxFont("Arial", 15, false));
+        connect(b, &QPushButton::clicked, this, [this] { answered_ = true; });
         setButtonResult(b, result);
         return b;
     };
@@ -70,7 +71,10 @@ int TfmQueston::AskQuestion(const QString& line1, const QString& line2, const QS
         CancelBtn->move(236, CancelBtn->y());
         bbnCanc->hide();
     }
-    return showModal();
+    answered_ = false;
+    const int result = showModal();
+    closedByBox_ = !answered_;
+    return result;
 }
 
 void TfmQueston::formShow() {

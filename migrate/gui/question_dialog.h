@@ -1,5 +1,5 @@
-// TfmQueston, the question dialog of migr32 (unit Questdlg): made once at program start and reused for every question;
-// each call fills the labels and places the buttons before the dialog is shown.
+// TfmQueston, the question dialog of migr32 (unit Questdlg): made once at program start and reused
+// for every question; each call fills the labels and places the buttons before the dialog is shown.
 #pragma once
 
 #include <QString>
@@ -20,6 +20,9 @@ class TfmQueston : public ui::Form {
     // 4 for "Отмена" (shown only with the cancel flag).
     int AskQuestion(const QString& line1, const QString& line2, const QString& question,
                     bool withCancel);
+    // Whether the last question was closed by the close box (or the system menu) rather than
+    // answered with a button.
+    bool closedByCloseBox() const { return closedByBox_; }
 
     QLabel* lbMes1 = nullptr;
     QLabel* lbMes2 = nullptr;
@@ -31,6 +34,10 @@ class TfmQueston : public ui::Form {
 
   protected:
     void formShow() override;
+
+  private:
+    bool answered_ = false;
+    bool closedByBox_ = false;
 };
 
 }  // namespace migr

@@ -2,12 +2,15 @@
 // process, the enabling of "Выполнить", the refused close while Busy and whole runs.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -137,6 +140,14 @@ TEST_P(MigrFolder, EnablesExecuteOnlyWithAnInstallation) {
     EXPECT_EQ(w->noInstallation(), k.red);
     if (k.red) {
         EXPECT_EQ(w->edMDir->text(), kNoInstallationText);
+        // read from its first letter, and whole: with the cursor at its end the first letter
+        // still stands at the left edge
+        EXPECT_EQ(w->edMDir->cursorPosition(), 0);
+        EXPECT_EQ(w->edMDir->font().pixelSize(), 11);
+        w->edMDir->setCursorPosition(int(w->edMDir->text().size()));
+        (void)w->edMDir->grab();  // a line edit scrolls to its cursor when it paints
+        EXPECT_EQ(w->edMDir->cursorPositionAt(QPoint(5, w->edMDir->height() / 2)), 0);
+        w->edMDir->setCursorPosition(0);
     }
     EXPECT_FALSE(w->bbnExec->isEnabled());
     pick(migr::kVersion30);
@@ -253,7 +264,7 @@ TEST_F(MigrWindow, RunRefusesToCloseWhileBusy) {
     EXPECT_FALSE(inst.exists("/BASE/spisok.mdx"));
     EXPECT_FALSE(inst.exists("/SPRAV/k5uli.mdx"));
     EXPECT_TRUE(inst.exists("/dk_serv.exe"));  // box unticked
-    EXPECT_EQ(inst.read("SPISOK32").size(), 3u);
+    EXPECT_EQ(inst.read("SPISOK32").size(), 4u);
     EXPECT_EQ(w->gg->progress(), w->gg->maxValue());
 }
 
@@ -284,20 +295,132 @@ TEST_F(MigrWindow, FailedRunShowsTheErrorAndNoSuccess) {
     EXPECT_FALSE(w->isVisible());
 }
 
-// "Да" to the last warning closes at once; nothing is converted.
-TEST_F(MigrWindow, YesToTheWarningClosesAtOnce) {
+// "Да" to the last warning, or closing it by its close box, closes at once; nothing is
+// converted.
+TEST_F(MigrWindow, YesOrTheCloseBoxAtTheWarningClosesAtOnce) {
+    for (bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Да");
+        migrtest::Installation inst;
+        inst.makeCurrentTables();
+        inst.append("UPI32.dbf", {migrtest::upi32AsLeftByGorn()});
+        migrtest::buildEarlierVersion(inst, migr::kVersion24);
+        makeWindows();
+        w->show();
+        pick(migr::kVersion24);
+        bool asked = false;
+        QStringList unexpected;  // windows that came up after the warning (closed again)
+        QTimer rescue;
+        QObject::connect(&rescue, &QTimer::timeout, [&] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                unexpected << m->objectName();
+                m->close();
+            }
+        });
+        answerNextModal([&](QWidget* m) {
+            asked = m == q.get() && q->lbQuest->text() == "Закрыть программу ?";
+            if (closeBox)
+                m->close();
+            else
+                q->OKBtn->click();
+            rescue.start(300);
+        });
+        w->bbnExec->click();
+        rescue.stop();
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(unexpected, QStringList());
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_FALSE(a->isVisible());
+        EXPECT_EQ(inst.read("UPI32")[0].at("NAORG"), "старое");
+        EXPECT_TRUE(inst.read("SPISOK32").empty());
+    }
+}
+
+// The version list shows four rows when it opens, with a scroll bar for the other four.
+TEST_F(MigrWindow, VersionListShowsFourRowsWithAScrollBar) {
     migrtest::Installation inst;
-    inst.makeCurrentTables();
-    inst.append("UPI32.dbf", {migrtest::upi32AsLeftByGorn()});
-    migrtest::buildEarlierVersion(inst, migr::kVersion24);
     makeWindows();
     w->show();
-    pick(migr::kVersion24);
-    answerNextModal([&](QWidget*) { q->OKBtn->click(); });
-    w->bbnExec->click();
-    EXPECT_FALSE(w->isVisible());
-    EXPECT_FALSE(a->isVisible());
-    EXPECT_EQ(inst.read("UPI32")[0].at("NAORG"), "старое");
+    w->cbPreVer->showPopup();
+    QAbstractItemView* view = w->cbPreVer->view();
+    ASSERT_TRUE(guitest::waitFor([&] { return view->isVisible(); }));
+    const int row = view->sizeHintForRow(0);
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(view->viewport()->height() / row, 4);
+    EXPECT_TRUE(view->verticalScrollBar()->isVisible());
+    guitest::saveShot(view->window(), "migr32_versions");
+    w->cbPreVer->hidePopup();
+    w->close();
 }
+
+// A close request while a run of 2.1w converts: the window goes at once, the run goes on to its
+// end, and the error box of a failed run and the final notice still wait for the user; the
+// program ends after them. The program's own message loop runs here, with its real end.
+class MigrCloseDuringRun : public MigrWindow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MigrCloseDuringRun, TheEndStepsStillWait) {
+    const bool fails = GetParam();
+    migrtest::Installation inst;
+    inst.makeCurrentTables();
+    migrtest::buildEarlierVersion(inst, migr::kVersion21);
+    if (fails) std::filesystem::remove(inst.base() + "/NH22.dbf");  // the last conversion fails
+    makeWindows();
+    ui::setMainWindow(w.get());
+    ui::setTerminateAction(nullptr);
+    ui::setErrorBoxHandler(nullptr);
+    w->show();
+    pick(migr::kVersion21);
+
+    bool closed = false, hidden = false, busyThen = true;
+    QTimer poke;
+    QObject::connect(&poke, &QTimer::timeout, [&] {
+        if (!closed && w->lbModif->text().endsWith("spisok")) {
+            closed = true;
+            busyThen = w->busy();
+            w->close();
+            hidden = !w->isVisible();
+        }
+    });
+    poke.start(0);
+    QStringList waited;  // the dialogs that came up and waited for an answer
+    auto waitsThenClick = [&](QWidget* m, const QString& what, QAbstractButton* button) {
+        QTest::qWait(100);
+        if (m->isVisible() && QApplication::activeModalWidget() == m) waited << what;
+        button->click();
+    };
+    const int timeout = 15000;
+    answerNextModal(
+        [&](QWidget*) {
+            q->CancelBtn->click();  // "Нет": go on
+            auto notice = [&](QWidget* m) { waitsThenClick(m, a->lbMes2->text(), a->OKBtn); };
+            if (!fails) {
+                answerNextModal(notice, timeout);
+                return;
+            }
+            answerNextModal(
+                [&, notice](QWidget* m) {
+                    auto* box = qobject_cast<QMessageBox*>(m);
+                    ASSERT_TRUE(box);
+                    waitsThenClick(m, "error", box->button(QMessageBox::Ok));
+                    answerNextModal(notice, timeout);
+                },
+                timeout);
+        },
+        timeout);
+    QTimer::singleShot(0, w.get(), [&] { w->bbnExec->click(); });
+    QTimer::singleShot(60000, [] { QCoreApplication::exit(7); });  // a hang fails, not blocks
+    const int rc = QCoreApplication::exec();
+    poke.stop();
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(busyThen);
+    EXPECT_TRUE(hidden);
+    EXPECT_EQ(waited, fails ? QStringList({"error", "Модификация не завершена"})
+                            : QStringList({"Модификация завершена"}));
+    EXPECT_TRUE(ui::terminated());
+    EXPECT_EQ(inst.read("SPISOK32").size(), 4u);  // converted before the failing step
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, MigrCloseDuringRun, ::testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "Failing" : "Completing"; });
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The conversions of one migration: the settings record (ConvertUpi) and the nine table
 // conversions. Each gives true when it converted its table, or when its source file was
 // missing below the main folder and the user chose to go on; false when the user declined
-// (nothing was opened or changed then). Engine errors are not caught: they end the run.
+// (nothing was opened or changed then). Engine errors are not caught: they end the run. A table
+// conversion writes its records into a new table beside its target, which takes the target's
+// place only when every record converted, so a conversion that fails leaves its target whole.
 #pragma once
 
 #include <string>

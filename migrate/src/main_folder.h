@@ -14,8 +14,9 @@ inline constexpr const char* kDataAlias = "DK_B";
 // the configuration cannot be read, or on any other error (nothing is reported).
 std::string GetAliasPath(const std::string& alias);
 
-// The main folder for an alias path: its parent folder, after one trailing separator is
-// removed. No value when the path has no parent (empty, relative, or the root itself).
+// The main folder for an alias path: the parent folder of its canonical form (".../BASE/." and
+// ".../BASE/" give the folder above BASE). No value when the path has no parent (empty,
+// relative, or the root itself).
 std::optional<std::string> MainFolderOf(std::string_view aliasPath);
 
 // The main folder followed by an entry written with backslashes ("\BASE\Upi.dbf"), in the

@@ -9,11 +9,14 @@ namespace migr {
 // Answers of the question dialog: only "Да" counts as consent.
 inline constexpr int kAnswerYes = 1;
 inline constexpr int kAnswerNo = 2;
+// The dialog closed by its close box (the dialog itself gives 2 then, as for "Нет").
+inline constexpr int kAnswerClosed = 0;
 
 class ConversionHost {
   public:
     virtual ~ConversionHost() = default;
-    // The question dialog without a cancel button; 1 for "Да", 2 for "Нет" or a closed dialog.
+    // The question dialog without a cancel button; 1 for "Да", 2 for "Нет", 0 when it was closed
+    // by its close box.
     virtual int askQuestion(const std::string& line1, const std::string& line2,
                             const std::string& question) = 0;
     virtual void setProgressText(const std::string& text) = 0;

@@ -44,9 +44,11 @@ bool RunChain(Converter& c, int version) {
 
 RunOutcome ExecuteMigration(const MigrationContext& ctx, RunHost& host, MigrationTables& tables) {
     host.disableExecute();
+    // Closing the box that asks whether to close the program means to stop, as "Да" does:
+    // only an explicit "Нет" goes on.
     if (host.askQuestion("Если Вы не уверены в своих действиях",
                          "закройте программу и сохраните каталог ВASE",
-                         "Закрыть программу ?") == kAnswerYes) {
+                         "Закрыть программу ?") != kAnswerNo) {
         host.closeWindow();
         return RunOutcome::Declined;
     }

@@ -21,7 +21,8 @@ std::string OldSettingsTable(int version);
 bool RunChain(Converter& c, int version);
 
 enum class RunOutcome {
-    Declined,   // "Да" to the last warning: the program closes, nothing converted
+    Declined,   // "Да" to the last warning, or the warning closed: the program closes, nothing
+                // converted
     Completed,  // every conversion gave true, the deletions were done
     Stopped,    // the user declined to go on at a missing source file
     Failed,     // an error ended the chain (it was shown)

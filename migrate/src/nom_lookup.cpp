@@ -1,5 +1,6 @@
 #include "nom_lookup.h"
 
+#include <cmath>
 #include <string>
 
 namespace migr {
@@ -9,7 +10,11 @@ void OpenOnNomTag(dbe::Table& table) {
     table.open();
 }
 
-bool FindNom(dbe::Table& table, int32_t nom) {
+int64_t NomOf(const dbe::Field& field) {
+    return std::llround(field.asFloat());
+}
+
+bool FindNom(dbe::Table& table, int64_t nom) {
     return table.findKey({std::to_string(nom)});
 }
 

@@ -8,6 +8,7 @@
 #include "dbe/error.h"
 #include "dbe/field.h"
 #include "dbe/file.h"
+#include "dbe/table_rebuild.h"
 #include "main_folder.h"
 #include "nom_lookup.h"
 #include "text_procs.h"
@@ -66,6 +67,7 @@ std::vector<const char*> targetNeeds(Kind k) {
             v.push_back("JOBSTATUS");
             v.push_back("ERROR");
             v.push_back("ID");
+            v.push_back("IDDOK");
         }
     } else if (k == Kind::SvBase30) {
         v = {"TSVED"};
@@ -102,9 +104,9 @@ bool Converter::convertTable(const TableSpec& s) {
     if (!sourceFound(s.entry)) return false;
     TablesCloser closer(t_);
     dbe::Table& src = t_.tbOld;
-    dbe::Table& dst = t_.tbNew;
+    dbe::Table& target = t_.tbNew;
     dbe::Table& mnp = t_.tbMnp;
-    for (dbe::Table* t : {&src, &dst, &mnp}) t->close();
+    for (dbe::Table* t : {&src, &target, &mnp}) t->close();
 
     src.setDatabaseName(kDataAlias);
     src.setTableName(s.source);
@@ -129,14 +131,18 @@ bool Converter::convertTable(const TableSpec& s) {
         if (s.kind == Kind::SvBase) mnp.field("JOBSTATUS");
     }
 
-    dst.setDatabaseName(kDataAlias);
-    dst.setTableName(s.target);
-    dst.setIndexName("");
-    dst.open();
+    // The new contents go into a new table beside the target (its structure and tags), which
+    // takes the target's place only when every record has been converted: a failure on the
+    // way leaves the target as it was. The target is held exclusively meanwhile.
+    target.setDatabaseName(kDataAlias);
+    target.setTableName(s.target);
+    target.setIndexName("");
+    dbe::TableRebuild rebuild(target);
+    dbe::Table& dst = rebuild.table();
     for (const char* name : targetNeeds(s.kind)) dst.field(name);
 
     // The field walk, resolved once: every source field that is not left out goes to the
-    // target field of its name (which must exist before anything is emptied).
+    // target field of its name.
     struct Step {
         const dbe::Field* from;
         dbe::Field* to;
@@ -155,12 +161,10 @@ bool Converter::convertTable(const TableSpec& s) {
             dbe::Field* to = dst.findField(name);
             if (!to)
                 throw dbe::Error(dbe::code::InvalidFieldName,
-                                 {dst.filePath(), "Field: " + name, "Source: " + src.filePath()});
+                                 {rebuild.path(), "Field: " + name, "Source: " + src.filePath()});
             walk.push_back({f, to, false});
         }
     }
-
-    dst.emptyTable();
 
     const dbe::Field* srcNom = src.findField("NOM");
     int progress = 0;
@@ -176,14 +180,13 @@ bool Converter::convertTable(const TableSpec& s) {
             if (s.kind != Kind::Spisok30) dst.field("GNI").clear();
             dst.field("DOLJN").clear();
             dst.field("TABNMB").clear();
-            dst.field("ISSPRAV").setAsBoolean(FindNom(mnp, srcNom->asInteger()));
+            dst.field("ISSPRAV").setAsBoolean(FindNom(mnp, NomOf(*srcNom)));
             dst.field("ISKART").setAsBoolean(false);
         } else if (isSvBase(s.kind)) {
             if (s.kind == Kind::SvBase) {
                 dst.field("JOBSTATUS")
-                    .setAsString(FindNom(mnp, srcNom->asInteger())
-                                     ? mnp.field("JOBSTATUS").asString()
-                                     : "1");
+                    .setAsString(FindNom(mnp, NomOf(*srcNom)) ? mnp.field("JOBSTATUS").asString()
+                                                              : "1");
                 if (src.field("NOSIT").asString().find(kCapitalSha) != std::string::npos)
                     dst.field("ERROR").setAsString("*");
                 dst.field("ID").setAsString(statementId(dst.field("IDDOK")));
@@ -202,7 +205,7 @@ bool Converter::convertTable(const TableSpec& s) {
     }
 
     mnp.close();
-    dst.close();
+    rebuild.commit();
     src.close();
     host_.setGaugeProgress(total);
     return true;

@@ -57,6 +57,21 @@ TEST_P(ChainTest, ConvertsTheVersionsTables) {
         EXPECT_TRUE(inst.read("NH22").empty());
     }
 
+    // The rebuilt tables keep their tags, and the tags find the new records.
+    for (const char* table : {"SPISOK32", "SvBase32"}) {
+        dbe::Table t;
+        t.setDatabaseName(inst.base());
+        t.setTableName(table);
+        t.setIndexName("NomX");
+        t.open();
+        EXPECT_EQ(t.indexNames().size(), std::string(table) == "SPISOK32" ? 2u : 6u) << table;
+        for (const auto& rec : inst.read(table)) {
+            ASSERT_TRUE(t.findKey({rec.at("NOM")})) << table << " " << rec.at("NOM");
+            EXPECT_EQ(cell(t.field("NOM")), rec.at("NOM"));
+        }
+    }
+    EXPECT_EQ(inst.strays(), std::vector<std::string>{});
+
     // UPI32 field by field, every field of the current layout
     const auto upi = inst.read("UPI32");
     ASSERT_EQ(upi.size(), 1u);

@@ -1,5 +1,6 @@
-// The frame of the table conversions at its edges: empty and missing sources, the checks made
-// before the target is emptied, and values the target cannot take.
+// The frame of the table conversions at its edges: empty, missing and broken sources, the checks
+// made before anything is written, and values the target cannot take. A conversion that fails
+// leaves its target as it was, to the byte.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,60 +22,103 @@ struct EdgeCase {
     std::function<bool(migr::Converter&)> run;
     int answer = migr::kAnswerNo;  // to the question about a missing file
     bool asked = false;            // the question about the missing file comes up
-    bool throws = false;
+    uint16_t error = 0;            // the engine error that ends the conversion, 0 for none
     bool result = true;
-    const char* target = "SPISOK32";
-    size_t targetRecords = 0;          // afterwards; the target held one record before
+    const char* target = "SPISOK32";   // a table that held one record before
+    size_t targetRecords = 0;          // after a conversion that gave true
     bool mainFolderElsewhere = false;  // the existence check looks in an empty folder
 };
 
 auto spisok23 = [](migr::Converter& c) { return c.ConvertSpisok23(); };
 
-void addField129(Installation& inst) {
-    Defs d = spisok23Defs();
-    for (int i = static_cast<int>(d.size()); i < 129; ++i)
-        d.push_back(C(("X" + std::to_string(i)).c_str(), 1));
-    inst.make("spisok23.dbf", d, spisok23Rows());
+// A source of n fields (the list's and X-fields) whose every field the target has too.
+void fieldsKnownToTheTarget(Installation& inst, int n) {
+    Defs extra;
+    for (int i = static_cast<int>(spisok23Defs().size()); i < n; ++i)
+        extra.push_back(C(("X" + std::to_string(i)).c_str(), 1));
+    Defs src = spisok23Defs(), dst = spisok32Defs();
+    src.insert(src.end(), extra.begin(), extra.end());
+    dst.insert(dst.end(), extra.begin(), extra.end());
+    inst.make("SPISOK32.DBF", dst, {{{"NOM", "99"}, {"FAM", "Прежний"}}});
+    inst.addTags("SPISOK32.DBF", {{"NOMX", "NOM"}});
+    inst.make("spisok23.dbf", src, spisok23Rows());
+}
+
+Defs without(Defs d, const std::string& name) {
+    std::erase_if(d, [&](const FieldDef& f) { return f.name == name; });
+    return d;
 }
 
 const EdgeCase kCases[] = {
     {"EmptySourceEmptiesTarget", [](Installation& i) { i.make("spisok23.dbf", spisok23Defs()); },
      spisok23},
-    {"MissingSourceDeclined", [](Installation&) {}, spisok23, migr::kAnswerNo, true, false, false,
-     "SPISOK32", 1},
-    {"MissingSourceAcceptedFailsBeforeEmptying", [](Installation&) {}, spisok23, migr::kAnswerYes,
-     true, true, true, "SPISOK32", 1},
+    {"MissingSourceDeclined", [](Installation&) {}, spisok23, migr::kAnswerNo, true, 0, false},
+    {"MissingSourceAcceptedFailsBeforeAnything", [](Installation&) {}, spisok23, migr::kAnswerYes,
+     true, dbe::code::NoSuchTable},
     {"FoundOnlyThroughTheAliasAfterYes",
      [](Installation& i) { i.make("spisok23.dbf", spisok23Defs(), spisok23Rows()); }, spisok23,
-     migr::kAnswerYes, true, false, true, "SPISOK32", 2, true},
+     migr::kAnswerYes, true, 0, true, "SPISOK32", spisok23Rows().size(), true},
     {"SourceFieldWithoutTargetField",
      [](Installation& i) {
          Defs d = spisok23Defs();
          d.push_back(C("XTRA", 3));
          i.make("spisok23.dbf", d, spisok23Rows());
      },
-     spisok23, migr::kAnswerNo, false, true, true, "SPISOK32", 1},
+     spisok23, migr::kAnswerNo, false, dbe::code::InvalidFieldName},
+    {"SourceLacksTheNumberItLooksUp",
+     [](Installation& i) {
+         i.make("spisok23.dbf", without(spisok23Defs(), "NOM"), {{{"FAM", "А"}}});
+     },
+     spisok23, migr::kAnswerNo, false, dbe::code::InvalidFieldName},
+    {"EmptySourceLacksTheNumberItLooksUp",
+     [](Installation& i) { i.make("spisok23.dbf", without(spisok23Defs(), "NOM")); }, spisok23,
+     migr::kAnswerNo, false, dbe::code::InvalidFieldName},
+    {"TargetLacksAFieldItSets",
+     [](Installation& i) {
+         i.make("SPISOK32.DBF", without(spisok32Defs(), "ISSPRAV"), {{{"NOM", "99"}}});
+         i.make("spisok23.dbf", spisok23Defs());
+     },
+     spisok23, migr::kAnswerNo, false, dbe::code::InvalidFieldName},
     {"LookupTableMissing",
      [](Installation& i) {
          i.make("spisok23.dbf", spisok23Defs(), spisok23Rows());
          std::filesystem::remove(i.base() + "/svbase22.dbf");
      },
-     spisok23, migr::kAnswerNo, false, true, true, "SPISOK32", 1},
+     spisok23, migr::kAnswerNo, false, dbe::code::NoSuchTable},
     {"LookupTagMissing",
      [](Installation& i) {
          i.make("spisok23.dbf", spisok23Defs(), spisok23Rows());
          i.make("svbase22.dbf", svBase22Defs(), svBase22Rows(false));  // again, without NomX
      },
-     spisok23, migr::kAnswerNo, false, true, true, "SPISOK32", 1},
-    {"MoreThan128SourceFields", addField129, spisok23, migr::kAnswerNo, false, true, true,
-     "SPISOK32", 1},
-    {"ValueTheTargetCannotTakeKeepsThePostedRecords",
+     spisok23, migr::kAnswerNo, false, dbe::code::NoSuchIndex},
+    {"MoreThan128SourceFields", [](Installation& i) { fieldsKnownToTheTarget(i, 129); }, spisok23,
+     migr::kAnswerNo, false, dbe::code::DbLimit},
+    {"Exactly128SourceFields", [](Installation& i) { fieldsKnownToTheTarget(i, 128); }, spisok23,
+     migr::kAnswerNo, false, 0, true, "SPISOK32", spisok23Rows().size()},
+    {"TruncatedSource",
+     [](Installation& i) {
+         i.make("spisok23.dbf", spisok23Defs(), spisok23Rows());
+         i.cutShort("spisok23.dbf", 11);
+     },
+     spisok23, migr::kAnswerNo, false, dbe::code::FileCorrupt},
+    {"AStatementSumTheTargetCannotTake",
+     [](Installation& i) {
+         Defs d = svBase22Defs();
+         for (FieldDef& f : d)
+             if (f.name == "SUMRASH") f.width = 12;
+         i.make(
+             "svbase22.dbf", d,
+             {{{"IDDOK", "1"}, {"SUMRASH", "5"}}, {{"IDDOK", "2"}, {"SUMRASH", "123456789.01"}}});
+     },
+     [](migr::Converter& c) { return c.ConvertSvBase22(); }, migr::kAnswerNo, false,
+     dbe::code::MaxValue, true, "SvBase32"},
+    {"ALineSumTheTargetCannotTake",
      [](Installation& i) {
          i.make("doxod.dbf", {C("IDDOK", 8), C("KOD", 4), F("SUM", 15, 0)},
                 {{{"IDDOK", "1"}, {"SUM", "5"}}, {{"IDDOK", "2"}, {"SUM", "100000000000000"}}});
      },
-     [](migr::Converter& c) { return c.ConvertDoxod(); }, migr::kAnswerNo, false, true, true,
-     "Doxod22", 1},
+     [](migr::Converter& c) { return c.ConvertDoxod(); }, migr::kAnswerNo, false,
+     dbe::code::MaxValue, true, "Doxod22"},
 };
 
 void PrintTo(const EdgeCase& c, std::ostream* os) {
@@ -82,6 +126,12 @@ void PrintTo(const EdgeCase& c, std::ostream* os) {
 }
 
 class ConversionEdge : public ::testing::TestWithParam<EdgeCase> {};
+
+// The data file and the index file of a current table, below the main folder.
+std::pair<std::string, std::string> filesOf(const std::string& table) {
+    if (table == "SPISOK32") return {"/BASE/SPISOK32.DBF", "/BASE/SPISOK32.MDX"};
+    return {"/BASE/" + table + ".dbf", "/BASE/" + table + ".mdx"};
+}
 
 TEST_P(ConversionEdge, Behaves) {
     const EdgeCase& k = GetParam();
@@ -91,38 +141,50 @@ TEST_P(ConversionEdge, Behaves) {
     inst.addNomTag("svbase22.dbf");
     inst.append("SPISOK32.DBF", {{{"NOM", "99"}, {"FAM", "Прежний"}}});
     inst.append("Doxod22.dbf", {{{"ID", "      999"}, {"KOD", "9999"}}});
+    inst.append("SvBase32.dbf", {{{"ID", "      999"}, {"NOM", "99"}}});
     k.setup(inst);
     std::string mainFolder = inst.mainFolder();
     if (k.mainFolderElsewhere) {
         mainFolder = inst.mainFolder() + "/elsewhere";
         std::filesystem::create_directories(mainFolder + "/BASE");
     }
+    const auto [dbf, mdx] = filesOf(k.target);
+    const auto dbfBefore = inst.bytes(dbf), mdxBefore = inst.bytes(mdx);
+    ASSERT_FALSE(dbfBefore.empty());
 
     FakeHost host;
     host.answers = {k.answer};
     migr::MigrationTables tables;
     migr::Converter c({mainFolder, migr::kVersion23}, host, tables);
     bool result = false;
-    if (k.throws)
-        EXPECT_THROW(result = k.run(c), dbe::Error);
-    else
+    uint16_t error = 0;
+    try {
         result = k.run(c);
-    if (!k.throws) {
+    } catch (const dbe::Error& e) {
+        error = e.code();
+    }
+    EXPECT_EQ(error, k.error);
+    if (!k.error) {
         EXPECT_EQ(result, k.result);
     }
 
     ASSERT_EQ(host.questions.size(), k.asked ? 1u : 0u);
     if (k.asked) {
         EXPECT_EQ(host.questions[0].line1, "Нет файла");
-        EXPECT_EQ(host.questions[0].line2,
-                  mainFolder + "/BASE/" +
-                      (std::string(k.target) == "Doxod22" ? "doxod.dbf" : "spisok23.dbf"));
+        EXPECT_EQ(host.questions[0].line2, mainFolder + "/BASE/spisok23.dbf");
         EXPECT_EQ(host.questions[0].question, "Продолжать модификацию");
     }
     if (k.asked && k.answer != migr::kAnswerYes) {
         EXPECT_TRUE(host.progressTexts.empty());
     }
-    EXPECT_EQ(inst.read(k.target).size(), k.targetRecords);
+    if (k.error || !k.result) {
+        // the target as it was, to the byte, and nothing left beside it
+        EXPECT_EQ(inst.bytes(dbf), dbfBefore);
+        EXPECT_EQ(inst.bytes(mdx), mdxBefore);
+    } else {
+        EXPECT_EQ(inst.read(k.target).size(), k.targetRecords);
+    }
+    EXPECT_EQ(inst.strays(), std::vector<std::string>{});
     // the tables are closed again whatever happened
     EXPECT_FALSE(tables.tbOld.active());
     EXPECT_FALSE(tables.tbNew.active());
@@ -150,7 +212,7 @@ TEST(ConversionFrame, ReportsProgressOfAnEmptySource) {
     EXPECT_EQ(host.gaugeProgress, 0);
 }
 
-// A target that another table object holds open cannot be emptied; it keeps its records.
+// A target that another table object holds open cannot be replaced; it keeps its records.
 TEST(ConversionFrame, TargetInUseKeepsItsRecords) {
     Installation inst;
     inst.makeCurrentTables();

@@ -29,16 +29,51 @@ std::string slashed(std::string e) {
     return e;
 }
 
-TEST(EarlierFiles, ListsHold102EntriesInAll) {
-    size_t n = 0;
-    for (int v : {0, 2, 3, 4, 5, 6}) n += migr::EarlierFiles(v).size();
-    n += migr::AlwaysDeletedFiles(0).size();
-    EXPECT_EQ(n, 102u);
-    EXPECT_EQ(migr::EarlierFiles(0), migr::EarlierFiles(1));
-    EXPECT_EQ(migr::EarlierFiles(6), migr::EarlierFiles(7));
-    EXPECT_EQ(migr::EarlierFiles(2).front(), "\\dkws21.exe");
-    EXPECT_EQ(migr::EarlierFiles(0)[12], "\\BASE\\Upi.dbf");
-    EXPECT_EQ(migr::EarlierFiles(3)[10], "\\SPRAV\\Spisok_D.dbf");
+// The lists as they stand in the design, entry by entry and in their order.
+TEST(EarlierFiles, ListsAreTheFixedLists) {
+    using List = std::vector<std::string>;
+    const List v20 = {"\\SPRAV\\kldoc.dbf",   "\\SPRAV\\kldoc.mdx",  "\\SPRAV\\kldoxod.dbf",
+                      "\\SPRAV\\kldoxod.mdx", "\\SPRAV\\klskid.dbf", "\\SPRAV\\klskid.mdx",
+                      "\\SPRAV\\klstr.dbf",   "\\SPRAV\\klstr.mdx",  "\\SPRAV\\klvicet.dbf",
+                      "\\SPRAV\\klvicet.mdx", "\\dk_serv.exe",       "\\dk_serv.ini",
+                      "\\BASE\\Upi.dbf",      "\\BASE\\spisok.dbf",  "\\BASE\\spisok.mdx",
+                      "\\BASE\\newhome.dbf",  "\\BASE\\newhome.mdx", "\\BASE\\doxod.dbf",
+                      "\\BASE\\doxod.mdx",    "\\BASE\\doxod_.dbf",  "\\BASE\\doxod_.mdx",
+                      "\\BASE\\vicet.dbf",    "\\BASE\\vicet.mdx",   "\\BASE\\vicet_.dbf",
+                      "\\BASE\\vicet_.mdx",   "\\BASE\\svbase.dbf",  "\\BASE\\svbase.mdx"};
+    const List always20 = {"\\BASE\\spisok.mdx", "\\SPRAV\\k5uli.mdx"};
+    const List v21 = {"\\dkws21.exe",         "\\dkws21.ini",         "\\gorn21.exe",
+                      "\\gorn21.ini",         "\\migr21.exe",         "\\BASE\\newhome.dbf",
+                      "\\BASE\\newhome.mdx",  "\\BASE\\doxod.dbf",    "\\BASE\\doxod.mdx",
+                      "\\BASE\\doxod_.dbf",   "\\BASE\\doxod_.mdx",   "\\BASE\\vicet.dbf",
+                      "\\BASE\\vicet.mdx",    "\\BASE\\vicet_.dbf",   "\\BASE\\vicet_.mdx",
+                      "\\BASE\\svbase.dbf",   "\\BASE\\svbase.mdx",   "\\BASE\\Upi21.dbf",
+                      "\\BASE\\spisok.dbf",   "\\BASE\\spisok.mdx",   "\\SPRAV\\kldoc21.dbf",
+                      "\\SPRAV\\kldoc21.mdx", "\\SPRAV\\klstr.dbf",   "\\SPRAV\\klstr.mdx",
+                      "\\SPRAV\\kldoxod.dbf", "\\SPRAV\\kldoxod.mdx", "\\SPRAV\\klskid.dbf",
+                      "\\SPRAV\\klskid.mdx",  "\\SPRAV\\klvicet.dbf", "\\SPRAV\\klvicet.mdx"};
+    const List v22 = {"\\dkws22.exe",         "\\dkws22.ini",          "\\gorn22.exe",
+                      "\\gorn22.ini",         "\\migr22.exe",          "\\BASE\\Upi21.dbf",
+                      "\\BASE\\spisok.dbf",   "\\BASE\\spisok.mdx",    "\\SPRAV\\kldoc22.dbf",
+                      "\\SPRAV\\kldoc22.mdx", "\\SPRAV\\Spisok_D.dbf", "\\SPRAV\\Spisok_D.mdx",
+                      "\\SPRAV\\kldoxod.dbf", "\\SPRAV\\kldoxod.mdx",  "\\SPRAV\\klskid.dbf",
+                      "\\SPRAV\\klskid.mdx",  "\\SPRAV\\klvicet.dbf",  "\\SPRAV\\klvicet.mdx"};
+    const List v23 = {"\\dkws23.exe",         "\\dkws23.ini",        "\\gorn23.exe",
+                      "\\gorn23.ini",         "\\migr23.exe",        "\\BASE\\Upi23.dbf",
+                      "\\SPRAV\\kldoc23.dbf", "\\SPRAV\\kldoc23.mdx"};
+    const List v24 = {"\\dkws24.exe", "\\dkws24.ini",         "\\gorn24.exe",        "\\gorn24.ini",
+                      "\\migr24.exe", "\\SPRAV\\kldoc23.dbf", "\\SPRAV\\kldoc23.mdx"};
+    const List v30 = {"\\dkws30.exe", "\\dkws30.ini", "\\gorn30.exe", "\\gorn30.ini",
+                      "\\migr30.exe", "\\dkws31.exe", "\\dkws31.ini", "\\gorn31.exe",
+                      "\\gorn31.ini", "\\migr31.exe"};
+    EXPECT_EQ(v20.size() + always20.size() + v21.size() + v22.size() + v23.size() + v24.size() +
+                  v30.size(),
+              102u);
+    const List* ticked[] = {&v20, &v20, &v21, &v22, &v23, &v24, &v30, &v30};
+    for (int v = 0; v < migr::kVersionCount; ++v) {
+        EXPECT_EQ(migr::EarlierFiles(v), *ticked[v]) << "version " << v;
+        EXPECT_EQ(migr::AlwaysDeletedFiles(v), v <= 1 ? always20 : List{}) << "version " << v;
+    }
 }
 
 struct DeletionCase {

@@ -5,9 +5,11 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -17,7 +19,6 @@
 #include "dbe/cp1251.h"
 #include "dbe/field.h"
 #include "dbe/table.h"
-#include "earlier_layouts.h"
 
 namespace migrtest {
 
@@ -104,17 +105,6 @@ inline Defs upi32Defs() {
             C("DOLJNTEST1", 24), C("FIOTEST1", 35), C("DOLJNTEST2", 24), C("FIOTEST2", 35)};
 }
 
-// The earlier versions' layouts.
-using migr::doxodDefs;
-using migr::newhomeDefs;
-using migr::spisok23Defs;
-using migr::spisokDefs;
-using migr::svBase22Defs;
-using migr::svBase30Defs;
-using migr::svBaseDefs;
-using migr::upiDefs;
-using migr::vicetDefs;
-
 inline void setText(dbe::Field& f, const std::string& utf8) {
     if (f.type() == dbe::FieldType::Float || f.type() == dbe::FieldType::SmallInt)
         f.setAsFloat(std::stod(utf8));
@@ -124,14 +114,14 @@ inline void setText(dbe::Field& f, const std::string& utf8) {
         f.setAsString(dbe::cp1251::fromUtf8(utf8));
 }
 
-// A field's value as text: UTF-8, numbers as %g, logicals T/F.
+// A field's value as text: UTF-8, numbers as %.15g, logicals T/F, dates dd.mm.yyyy.
 inline std::string cell(const dbe::Field& f) {
     switch (f.type()) {
         case dbe::FieldType::Float:
         case dbe::FieldType::SmallInt: {
             if (f.isNull()) return "";
             char buf[64];
-            std::snprintf(buf, sizeof buf, "%g", f.asFloat());
+            std::snprintf(buf, sizeof buf, "%.15g", f.asFloat());
             return buf;
         }
         case dbe::FieldType::Boolean:
@@ -181,6 +171,24 @@ class Installation {
         t.setTableName(file);
         t.addIndex("NomX", "NOM");
     }
+    // Cuts bytes off the end of a table of BASE, so that its header promises records its file
+    // does not hold.
+    void cutShort(const std::string& file, uintmax_t bytes) const {
+        const std::string path = base() + "/" + file;
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) - bytes);
+    }
+    // Marks the records (1-based, in record order) deleted.
+    void remove(const std::string& file, const std::vector<uint32_t>& recnos) {
+        dbe::Table t;
+        t.setDatabaseName(base());
+        t.setTableName(file);
+        t.open();
+        for (uint32_t r : recnos) {
+            for (t.first(); !t.eof() && t.recNo() != r; t.next()) {
+            }
+            if (t.recNo() == r) t.deleteRecord();
+        }
+    }
     void append(const std::string& file, const std::vector<Row>& rows) {
         dbe::Table t;
         t.setDatabaseName(base());
@@ -192,7 +200,8 @@ class Installation {
             t.post();
         }
     }
-    // The current tables that a migration writes, as the product's installer leaves them.
+    // The current tables that a migration writes, as the product's installer leaves them: with
+    // the index tags of the served database (UPI32 has none).
     void makeCurrentTables() {
         make("SPISOK32.DBF", spisok32Defs());
         make("SvBase32.dbf", svBase32Defs());
@@ -200,6 +209,24 @@ class Installation {
         make("Vicet22.dbf", vicet22Defs());
         make("NH22.dbf", nh22Defs());
         make("UPI32.dbf", upi32Defs());
+        addTags("SPISOK32.DBF",
+                {{"FIOBORN", "UPPER(FAM+NAME+OTC)+DTOS(DATEROG)"}, {"NOMX", "NOM"}});
+        addTags("SvBase32.dbf", {{"IdX", "ID"},
+                                 {"IdDokX", "IDDOK"},
+                                 {"FIOX", "UPPER(FIO)"},
+                                 {"DSvedX", "DSved"},
+                                 {"DataVidX", "DataVid"},
+                                 {"NomX", "Nom"}});
+        addTags("Doxod22.dbf", {{"IdKodX", "ID+Kod"}});
+        addTags("NH22.dbf", {{"IdX", "ID"}});
+        addTags("Vicet22.dbf", {{"IdKodX", "ID+Kod"}});
+    }
+    void addTags(const std::string& file,
+                 const std::vector<std::pair<std::string, std::string>>& tags) {
+        dbe::Table t;
+        t.setDatabaseName(base());
+        t.setTableName(file);
+        for (const auto& [name, expression] : tags) t.addIndex(name, expression);
     }
     // Every record of a table, field name -> cell().
     std::vector<std::map<std::string, std::string>> read(const std::string& table) const {
@@ -218,6 +245,21 @@ class Installation {
     void touch(const std::string& rel) const {
         std::filesystem::create_directories(std::filesystem::path(main_ + rel).parent_path());
         std::ofstream(main_ + rel) << "x";
+    }
+    // The bytes of a file below the main folder (empty when there is none).
+    std::vector<char> bytes(const std::string& rel) const {
+        std::ifstream in(main_ + rel, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    }
+    // The names in BASE that are neither tables nor index files (leftovers of a failed job).
+    std::vector<std::string> strays() const {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(base())) {
+            std::string ext = e.path().extension().string();
+            for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (ext != ".dbf" && ext != ".mdx") out.push_back(e.path().filename().string());
+        }
+        return out;
     }
     bool exists(const std::string& rel) const {
         std::error_code ec;

@@ -20,11 +20,19 @@ const std::string kLong = "/srv/" + std::string(80, 'd') + "/BASE";
 
 const FolderCase kFolders[] = {
     {"/srv/dk/BASE", "/srv/dk"},
-    {"/srv/dk/BASE/", "/srv/dk"},  // one trailing separator does not count
-    {"/srv/dk/BASE//", "/srv/dk/BASE"},
+    // the parent of the canonical path
+    {"/srv/dk/BASE/", "/srv/dk"},
+    {"/srv/dk/BASE/.", "/srv/dk"},
+    {"/srv/dk/BASE//", "/srv/dk"},
+    {"/srv//dk/./BASE", "/srv/dk"},
+    {"/srv/dk/BASE/../BASE/", "/srv/dk"},
+    {"/srv/dk/BASE/..", "/srv"},
     {kLong, "/srv/" + std::string(80, 'd')},  // no cut to 70 characters
     {"/BASE", "/"},
+    {"/BASE/.", "/"},
     {"/", std::nullopt},
+    {"/.", std::nullopt},
+    {"//", std::nullopt},
     {"", std::nullopt},
     {"BASE", std::nullopt},
     {"dk/BASE", std::nullopt},  // not absolute

@@ -22,7 +22,9 @@ struct RunCase {
     std::deque<int> answers;  // the last warning first
     std::function<void(Installation&)> spoil;
     migr::RunOutcome outcome;
-    std::vector<std::string> deleted, kept;  // entries below the main folder
+    std::vector<std::string> deleted, kept;   // entries below the main folder
+    std::vector<std::string> untouched = {};  // files below the main folder left byte for byte
+    const char* errorHas = "";                // in the error shown
 };
 
 const RunCase kRuns[] = {
@@ -58,14 +60,50 @@ const RunCase kRuns[] = {
      migr::RunOutcome::Stopped,
      {},
      {"\\BASE\\spisok.mdx", "\\SPRAV\\k5uli.mdx", "\\BASE\\Upi.dbf"}},
+    {"WarningClosedByItsCloseBox",
+     migr::kVersion24,
+     true,
+     {migr::kAnswerClosed},
+     nullptr,
+     migr::RunOutcome::Declined,
+     {},
+     {"\\dkws24.exe", "\\SPRAV\\kldoc23.dbf"},
+     {"/BASE/SPISOK32.DBF", "/BASE/SvBase32.dbf", "/BASE/UPI32.dbf"}},
     {"FailedInAConversion",
      migr::kVersion30,
+     true,
+     {migr::kAnswerNo},
+     [](Installation& i) {
+         // a sum that SvBase32's N(9,2) cannot take, in the second statement
+         Defs d = svBase30Defs();
+         for (FieldDef& f : d)
+             if (f.name == "SUMRASH") f.width = 12;
+         i.make("svbase30.dbf", d,
+                {{{"IDDOK", "1"}, {"NOM", "1"}}, {{"IDDOK", "2"}, {"SUMRASH", "123456789.01"}}});
+         i.addNomTag("svbase30.dbf");
+     },
+     migr::RunOutcome::Failed,
+     {},
+     {"\\dkws30.exe", "\\migr31.exe"},
+     {"/BASE/SvBase32.dbf", "/BASE/SvBase32.mdx"}},
+    {"TargetMissing",
+     migr::kVersion31,
      true,
      {migr::kAnswerNo},
      [](Installation& i) { std::filesystem::remove(i.base() + "/SvBase32.dbf"); },
      migr::RunOutcome::Failed,
      {},
      {"\\dkws30.exe", "\\migr31.exe"}},
+    {"TruncatedSource",
+     migr::kVersion20,
+     false,
+     {migr::kAnswerNo},
+     [](Installation& i) { i.cutShort("svbase.dbf", 20); },
+     migr::RunOutcome::Failed,
+     {},
+     {"\\BASE\\svbase.dbf", "\\BASE\\spisok.mdx", "\\SPRAV\\k5uli.mdx"},
+     {"/BASE/SvBase32.dbf", "/BASE/SvBase32.mdx", "/BASE/svbase.dbf"},
+     "Corrupt table"},
 };
 
 std::string slashed(std::string e) {
@@ -90,6 +128,8 @@ TEST_P(Run, EndsAsItShould) {
         for (const auto& e : *list)
             if (!inst.exists(slashed(e))) inst.touch(slashed(e));
     if (k.spoil) k.spoil(inst);
+    std::vector<std::vector<char>> before;
+    for (const auto& f : k.untouched) before.push_back(inst.bytes(f));
 
     FakeHost host;
     host.ticked = k.ticked;
@@ -127,6 +167,14 @@ TEST_P(Run, EndsAsItShould) {
         const bool oldest = k.version <= migr::kVersion201;
         EXPECT_FALSE(busyAtMessages.front());
         EXPECT_EQ(busyAtMessages[1], oldest);
+    }
+    for (size_t i = 0; i < k.untouched.size(); ++i) {
+        EXPECT_FALSE(before[i].empty()) << k.untouched[i];
+        EXPECT_EQ(inst.bytes(k.untouched[i]), before[i]) << k.untouched[i];
+    }
+    if (*k.errorHas) {
+        ASSERT_EQ(host.errors.size(), 1u);
+        EXPECT_NE(host.errors[0].find(k.errorHas), std::string::npos) << host.errors[0];
     }
     for (const auto& e : k.deleted) EXPECT_FALSE(inst.exists(slashed(e))) << e;
     for (const auto& e : k.kept) EXPECT_TRUE(inst.exists(slashed(e))) << e;

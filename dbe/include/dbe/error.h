@@ -47,6 +47,7 @@ inline constexpr uint16_t NotInEditMode = 0x2732;
 inline constexpr uint16_t ReadOnlyTable = 0x2733;
 inline constexpr uint16_t TransactionActive = 0x2734;
 inline constexpr uint16_t NoTransaction = 0x2735;
+inline constexpr uint16_t RecordLocked = 0x2801;       // 10241: another program edits it
 inline constexpr uint16_t TableLocked = 0x2805;        // file locked by another user
 inline constexpr uint16_t NeedExclusiveAccess = 0x280D;  // 10253
 inline constexpr uint16_t SqlSyntax = 0x2E01;

@@ -18,21 +18,34 @@ class File {
 public:
     virtual ~File() = default;
     virtual const std::string& path() const = 0;
-    // Logical size: what has been written so far (a mapped file may be longer on disk while
-    // it is open; close and truncate() set the real size).
+    // The size as this handle knows it. A file the handle created (OpenMode::Create) is its own:
+    // size() is what has been written so far, and the room reserved for growth is cut off again
+    // at sync() and close. An existing file may be open in other processes as well: size() is
+    // its length on disk as last seen (at open, on taking a lock, on a read beyond it, after a
+    // growth), reserved room included, and close leaves that length alone, since another
+    // process may be writing into the room (the table layer cuts a table to its contents when
+    // the last process closes it).
     virtual uint64_t size() const = 0;
     // Reads exactly n bytes at off; throws ReadError when the file is shorter.
     virtual void read(uint64_t off, void* buf, size_t n) const = 0;
-    // Pointer to n bytes at off valid until the next write/truncate, or nullptr when the
-    // implementation cannot give one (callers then use read()).
+    // Pointer to n bytes at off valid until the next call on this handle (growth, taken in at a
+    // read beyond the known end too, may move the mapping), or nullptr when the implementation
+    // cannot give one (callers then use read()).
     virtual const uint8_t* view(uint64_t off, size_t n) const = 0;
     virtual void write(uint64_t off, const void* buf, size_t n) = 0;
     virtual void truncate(uint64_t n) = 0;
     // Makes everything written durable (fsync).
     virtual void sync() = 0;
     // Advisory whole-file lock shared by every process of ours (flock). Returns false when
-    // another holder prevents it; never waits.
+    // another holder prevents it; never waits. After a lock is taken the handle knows the
+    // file's length on disk again.
     virtual bool tryLock(LockMode mode) = 0;
+    // Advisory lock of the bytes [off, off + len), which need not exist (fcntl locks of the
+    // open file: independent of tryLock, held by this handle, so that two handles conflict
+    // even in one process; LockMode::None releases). Shared is a read lock, Exclusive a write
+    // lock (a handle open for writing). Returns false when another holder prevents it; never
+    // waits.
+    virtual bool tryLockRange(uint64_t off, uint64_t len, LockMode mode) = 0;
 };
 
 class FileSystem {

@@ -19,6 +19,11 @@
 // - with an index tag selected the order is the tag's (equal keys by record number) and a
 //   range, when set, bounds first/last/next/prior and the end states like the table's ends.
 //
+// Shared opens: several programs may change the table at once (see shared_table.h). A record
+// that a Table edits is locked for other programs from edit() until post or cancel: their
+// edit() or deleteRecord() of it fails with RecordLocked. Tables of one program do not lock
+// each other out.
+//
 // Code page: the text of a table whose language driver names code page 866 (see cp866.h) is
 // translated, so that its fields read and take Windows-1251 like every other table's. Keys,
 // key search, ranges and locate work on the file's own bytes: values searched for are
@@ -255,6 +260,7 @@ class Table {
     std::unique_ptr<RecordOrder> makeOrder(const std::string& indexName, TagOrder*& tag) const;
     TagOrder& requireTagOrder(const char* what) const;
     void placeAt(uint32_t recno, std::string key);
+    void releaseRecordLock();
     // Search values in the file's code page.
     std::vector<std::string> fileValues(const std::vector<std::string>& values) const;
 
@@ -282,6 +288,7 @@ class Table {
     TableState state_ = TableState::Inactive;
     uint32_t recno_ = 0;       // current record (0: none)
     std::string key_;          // the order's part of the position
+    uint32_t lockedRecno_ = 0;  // the record this Table edits under its lock (0: none)
     uint32_t savedRecno_ = 0;  // the record to return to when an append is cancelled
     std::string savedKey_;
     bool hasRecord_ = false, eof_ = true, bof_ = true, modified_ = false;

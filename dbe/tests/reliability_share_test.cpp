@@ -1,0 +1,450 @@
+// Several processes on one indexed table opened shared: four writers append, edit and delete at
+// once while a reader walks every tag; afterwards every change a writer saw confirmed is there
+// exactly once, as the engine, its consistency check and python3-dbfread read the files. A
+// process that closes the table never cuts it under another that still writes; a record one
+// program edits is locked for the others.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "dbe/error.h"
+#include "mdx_layout.h"
+#include "reliability_util.h"
+#include "table_test_util.h"
+
+using namespace dbe;
+
+namespace {
+
+constexpr int kStable = 200;  // records 1..200: no writer touches them
+
+void say(int fd, const std::string& line) {
+    const std::string s = line + "\n";
+    (void)!::write(fd, s.data(), s.size());
+}
+
+std::string readAll(int fd) {
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+    return text;
+}
+
+// Waits for one byte on fd (false at end of file).
+bool await(int fd) {
+    char c;
+    return ::read(fd, &c, 1) == 1;
+}
+
+std::string describeStatus(int status) {
+    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
+
+void openShared(Table& t, const std::string& path, const std::string& tag = {}) {
+    t.setTableName(path);
+    t.setIndexName(tag);
+    t.open();
+}
+
+// One writer: appends records of its own (NOM from base up), edits and deletes records it
+// appended, and reports each change once it returned: "A nom", "E nom name", "D nom".
+[[noreturn]] void writer(const std::string& path, int fd, int id, int steps) {
+    try {
+        std::mt19937 rng(1000 + id);
+        Table t;
+        openShared(t, path, "NOM");
+        std::vector<int> mine;
+        int next = 10000 * (id + 1);
+        for (int step = 0; step < steps; ++step) {
+            const unsigned action = rng() % 100;
+            if (action < 55 || mine.empty()) {
+                const int nom = next++;
+                t.append();
+                t.field("NOM").setAsInteger(nom);
+                t.field("NAME").setAsString("W" + std::to_string(id) + " " + std::to_string(nom));
+                t.post();
+                mine.push_back(nom);
+                say(fd, "A " + std::to_string(nom));
+                continue;
+            }
+            const size_t at = rng() % mine.size();
+            const int nom = mine[at];
+            if (!t.findKey({std::to_string(nom)})) {
+                say(fd, "X record " + std::to_string(nom) + " not found");
+                ::_exit(2);
+            }
+            if (action < 80) {
+                const std::string name = "Edit " + std::to_string(rng() % 100000);
+                t.edit();
+                t.field("NAME").setAsString(name);
+                t.post();
+                say(fd, "E " + std::to_string(nom) + " " + name);
+            } else {
+                t.deleteRecord();
+                mine.erase(mine.begin() + long(at));
+                say(fd, "D " + std::to_string(nom));
+            }
+        }
+        t.close();
+        ::_exit(0);
+    } catch (const std::exception& e) {
+        say(fd, std::string("X ") + e.what());
+    }
+    ::_exit(2);
+}
+
+// One walk of a tag: record numbers and NOM values in the order seen.
+struct Walk {
+    std::vector<uint32_t> recnos;
+    std::vector<int> noms;
+};
+
+Walk walkTag(Table& t) {
+    Walk w;
+    for (t.first(); !t.eof() && !t.isEmpty(); t.next()) {
+        w.recnos.push_back(t.recNo());
+        w.noms.push_back(t.field("NOM").asInteger());
+    }
+    return w;
+}
+
+// Every record as python3-dbfread reads the file: "L nom|name" for live ones, "D nom|name" for
+// deleted ones, then the header's count.
+std::string readWithDbfread(const dbetest::ScratchDir& dir, const std::string& path) {
+    const std::string script = dir.file("read.py");
+    {
+        std::ofstream out(script);
+        out << "import sys, dbfread\n"
+               "t = dbfread.DBF(sys.argv[1], encoding='cp1251')\n"
+               "for r in t: print('L %d|%s' % (r['NOM'], r['NAME']))\n"
+               "for r in t.deleted: print('D %d|%s' % (r['NOM'], r['NAME']))\n"
+               "print('N %d' % t.header.numrecords)\n";
+    }
+    std::string out;
+    FILE* p = ::popen(("/usr/bin/python3 " + script + " " + path + " 2>&1").c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+bool haveDbfread() {
+    FILE* p = ::popen("/usr/bin/python3 -c 'import dbfread; print(1)' 2>/dev/null", "r");
+    if (!p) return false;
+    char buf[8] = {};
+    const bool ok = std::fgets(buf, sizeof buf, p) && std::string(buf) == "1\n";
+    ::pclose(p);
+    return ok;
+}
+
+}  // namespace
+
+TEST(SharedWriters, FourProcessesChangeOneIndexedTableWhileAReaderWalksIt) {
+    dbetest::ScratchDir dir;
+    const std::string path = dir.file("SHARED.dbf");
+    dbetest::makeIndexedTable(path, kStable, 0);
+
+    // The writers start before this process opens the table (no file handle is inherited).
+    const int writers = 4, steps = 500;
+    std::vector<pid_t> pids;
+    std::vector<int> pipes;
+    for (int w = 0; w < writers; ++w) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            writer(path, fds[1], w, steps);
+        }
+        ::close(fds[1]);
+        pids.push_back(pid);
+        pipes.push_back(fds[0]);
+    }
+
+    // Meanwhile: walks of every tag. The stable records are seen exactly once in each; in the
+    // numeric tag (keys never change) no record is seen twice; an edited record may move on
+    // in a name order and be met again there.
+    int walks = 0;
+    std::string trouble;
+    {
+        Table byName, byNom, live;
+        openShared(byName, path, "NAMEU");
+        openShared(byNom, path, "NOM");
+        openShared(live, path, "LIVE");
+        auto running = [&] {
+            for (pid_t pid : pids) {
+                siginfo_t info{};
+                if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                    info.si_pid == 0)
+                    return true;
+            }
+            return false;
+        };
+        for (bool more = true; more && trouble.empty();) {
+            more = running();
+            for (auto* t : {&byName, &byNom, &live}) {
+                Walk w;
+                try {
+                    w = walkTag(*t);
+                } catch (const std::exception& e) {
+                    trouble = "tag " + t->indexName() + ": " + e.what();
+                    break;
+                }
+                std::map<int, int> stableSeen;
+                std::set<uint32_t> recnos;
+                for (size_t i = 0; i < w.recnos.size(); ++i) {
+                    if (w.noms[i] <= kStable) ++stableSeen[w.noms[i]];
+                    if (!recnos.insert(w.recnos[i]).second && t == &byNom)
+                        trouble = "tag NOM: record " + std::to_string(w.recnos[i]) + " seen twice";
+                }
+                for (int nom = 1; nom <= kStable && trouble.empty(); ++nom)
+                    if (stableSeen[nom] != 1)
+                        trouble = "tag " + t->indexName() + ": stable record " +
+                                  std::to_string(nom) + " seen " + std::to_string(stableSeen[nom]) +
+                                  " times";
+            }
+            ++walks;
+        }
+    }
+    EXPECT_EQ(trouble, "") << "after " << walks << " walks";
+    EXPECT_GE(walks, 2);
+
+    // What the writers confirmed.
+    std::map<int, std::string> live;
+    for (int nom = 1; nom <= kStable; ++nom) live[nom] = dbetest::rowName(nom);
+    std::set<int> deleted;
+    size_t appended = 0;
+    for (int w = 0; w < writers; ++w) {
+        std::istringstream in(readAll(pipes[size_t(w)]));
+        ::close(pipes[size_t(w)]);
+        int status = 0;
+        ::waitpid(pids[size_t(w)], &status, 0);
+        std::string line, failure;
+        while (std::getline(in, line)) {
+            std::istringstream l(line);
+            char kind = 0;
+            int nom = 0;
+            l >> kind;
+            if (kind == 'X') {
+                failure = line;
+                continue;
+            }
+            l >> nom;
+            if (kind == 'A') {
+                live[nom] = "W" + std::to_string(w) + " " + std::to_string(nom);
+                ++appended;
+            } else if (kind == 'E') {
+                std::string name;
+                std::getline(l, name);
+                live[nom] = name.substr(1);
+            } else if (kind == 'D') {
+                deleted.insert(nom);
+            }
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "writer " << w << ": " << describeStatus(status) << " " << failure;
+    }
+    std::map<int, std::string> gone;
+    for (int nom : deleted) {
+        gone[nom] = live[nom];
+        live.erase(nom);
+    }
+
+    // The engine reads exactly the confirmed records; the tags agree with them.
+    std::map<int, std::string> found;
+    int twice = 0;
+    for (const auto& r : dbetest::visibleRows(path)) twice += !found.emplace(r.nom, r.name).second;
+    EXPECT_EQ(twice, 0);
+    EXPECT_EQ(found, live);
+    EXPECT_EQ(dbetest::differences(path), "");
+    {
+        Table t;
+        openShared(t, path, "NOM");
+        EXPECT_EQ(t.recordCount(), live.size());
+    }
+
+    // The independent reader: every record once, live or deleted as confirmed, and the count.
+    if (!haveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
+    std::map<int, std::string> readLive, readGone;
+    std::string count;
+    std::istringstream in(readWithDbfread(dir, path));
+    std::string line;
+    int repeated = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("N ", 0) == 0) {
+            count = line.substr(2);
+            continue;
+        }
+        const auto bar = line.find('|');
+        ASSERT_NE(bar, std::string::npos) << line;
+        const int nom = std::stoi(line.substr(2, bar - 2));
+        auto& into = line[0] == 'L' ? readLive : readGone;
+        repeated += !into.emplace(nom, line.substr(bar + 1)).second;
+        repeated += readLive.count(nom) && readGone.count(nom);
+    }
+    EXPECT_EQ(repeated, 0);
+    EXPECT_EQ(readLive, live);
+    EXPECT_EQ(readGone, gone);
+    EXPECT_EQ(count, std::to_string(kStable + appended));
+}
+
+// One process reserves room at the end of both files, another writes far beyond it; the first
+// closing must cut neither file under the second, which goes on reading and writing. The last
+// one out leaves both files as long as their contents.
+TEST(SharedWriters, CloseNeverCutsTheFileUnderAnotherProcess) {
+    dbetest::ScratchDir dir;
+    const std::string path = dir.file("ROOM.dbf");
+    dbetest::makeIndexedTable(path, 10, 0);
+    int toA[2], fromA[2], toB[2], fromB[2];
+    ASSERT_EQ(::pipe(toA), 0);
+    ASSERT_EQ(::pipe(fromA), 0);
+    ASSERT_EQ(::pipe(toB), 0);
+    ASSERT_EQ(::pipe(fromB), 0);
+    auto append = [](Table& t, int nom) {
+        t.append();
+        t.field("NOM").setAsInteger(nom);
+        t.field("NAME").setAsString(dbetest::rowName(nom));
+        t.post();
+    };
+    const pid_t a = ::fork();
+    ASSERT_GE(a, 0);
+    if (a == 0) {
+        int rc = 2;
+        try {
+            Table t;
+            openShared(t, path);
+            append(t, 11);
+            say(fromA[1], "room");
+            await(toA[0]);
+            t.close();
+            rc = 0;
+        } catch (...) {
+        }
+        say(fromA[1], "closed");
+        ::_exit(rc);
+    }
+    ASSERT_TRUE(await(fromA[0]));
+    const pid_t b = ::fork();
+    ASSERT_GE(b, 0);
+    if (b == 0) {
+        int rc = 2;
+        try {
+            Table t;
+            openShared(t, path, "NAMEU");
+            for (int nom = 12; nom <= 3000; ++nom) append(t, nom);
+            say(fromB[1], "written");
+            await(toB[0]);
+            // The other process has closed: everything is still there and the table grows on.
+            int seen = 0;
+            for (t.first(); !t.eof(); t.next()) ++seen;
+            for (int nom = 3001; nom <= 3100; ++nom) append(t, nom);
+            rc = seen == 3000 ? 0 : 3;
+        } catch (...) {
+        }
+        ::_exit(rc);
+    }
+    ASSERT_TRUE(await(fromB[0]));
+    say(toA[1], "close");
+    ASSERT_TRUE(await(fromA[0]));
+    int status = 0;
+    ::waitpid(a, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    say(toB[1], "go on");
+    ::waitpid(b, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    for (int fd : {toA[0], toA[1], fromA[0], fromA[1], toB[0], toB[1], fromB[0], fromB[1]})
+        ::close(fd);
+
+    const auto rows = dbetest::visibleRows(path);
+    ASSERT_EQ(rows.size(), 3100u);
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].nom, int(i) + 1);
+    EXPECT_EQ(dbetest::differences(path), "");
+    // Header length, then 3100 records of 32 bytes and the end mark; the index as long as its
+    // header says.
+    const auto dbf = dbetest::readBytes(path);
+    ASSERT_GT(dbf.size(), 12u);
+    const size_t headerLen = dbf[8] | (dbf[9] << 8), recordLen = dbf[10] | (dbf[11] << 8);
+    EXPECT_EQ(dbf.size(), headerLen + 3100 * recordLen + 1);
+    EXPECT_EQ(dbf.back(), 0x1A);
+    const auto mdx = dbetest::readBytes(dir.file("ROOM.mdx"));
+    ASSERT_GT(mdx.size(), 40u);
+    EXPECT_EQ(mdx.size(), size_t(mdx::layout::u32(&mdx[32])) * 512);
+}
+
+// A record that one program edits is locked for the others (dBase's record lock): their edit
+// and delete fail with RecordLocked until the edit is posted; other records stay free.
+TEST(SharedWriters, RecordEditedByOneProgramIsLockedForTheOthers) {
+    dbetest::ScratchDir dir;
+    const std::string path = dir.file("LOCKS.dbf");
+    dbetest::makeIndexedTable(path, 5, 0);
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int rc = 2;
+        try {
+            Table t;
+            openShared(t, path);
+            t.edit();  // record 1
+            t.field("NAME").setAsString("Child's edit");
+            say(fromChild[1], "editing");
+            await(toChild[0]);
+            t.post();
+            say(fromChild[1], "posted");
+            rc = 0;
+        } catch (...) {
+        }
+        ::_exit(rc);
+    }
+    ASSERT_TRUE(await(fromChild[0]));
+    Table t;
+    openShared(t, path);
+    ASSERT_EQ(t.recNo(), 1u);
+    EXPECT_EQ(dbetest::errorCode([&] { t.edit(); }), code::RecordLocked);
+    EXPECT_EQ(t.state(), TableState::Browse);
+    EXPECT_EQ(dbetest::errorCode([&] { t.deleteRecord(); }), code::RecordLocked);
+    EXPECT_EQ(t.recordCount(), 5u);
+    // Two Tables of this program may edit one record; so may it any other record.
+    t.next();
+    Table same;
+    openShared(same, path);
+    same.next();
+    t.edit();
+    same.edit();
+    t.field("NAME").setAsString("Parent's edit");
+    t.post();
+    same.cancel();
+    say(toChild[1], "post");
+    ASSERT_TRUE(await(fromChild[0]));
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
+    // Free again; the edit starts from what the other program posted.
+    t.first();
+    t.edit();
+    EXPECT_EQ(t.field("NAME").asString(), "Child's edit");
+    t.cancel();
+    t.deleteRecord();
+    EXPECT_EQ(t.recordCount(), 4u);
+    t.close();
+    same.close();
+    const auto rows = dbetest::visibleRows(path);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].name, "Parent's edit");
+    EXPECT_EQ(dbetest::differences(path), "");
+}
