@@ -1,10 +1,13 @@
 // Production index figures: bulk build of 1 000 000 random 51-byte character keys against
-// std::sort of the same keys in memory, opening (full validation), key search, walking, and
-// incremental maintenance of two tags. Usage: bench_mdx [folder for the files]
+// std::sort of the same keys in memory, opening (full validation), key search, walking,
+// incremental maintenance of two tags, and edits in a long run of one key stored in record
+// order and reversed (as other software may leave it). Usage: bench_mdx [folder for the files]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,6 +30,60 @@ std::string randomKey(std::mt19937_64& rng, size_t len) {
     // Keys of real tables share long prefixes and end in blanks: vary the first 30 bytes.
     for (size_t i = 0; i < 30 && i < len; ++i) k[i] = alphabet[rng() % (sizeof alphabet - 1)];
     return k;
+}
+
+// 1 000 edits, each moving a record out of a run of 200 000 entries of one key to another key;
+// the run in record order, and reversed in the file (by hand, as other software leaves it).
+void equalKeyRun(const std::string& path) {
+    const uint32_t run = 200000;
+    const int edits = 1000;
+    const std::string key(20, 'A'), other(20, 'B');
+    const mdx::TagInfo info{"NAME", "NAME", "", keys::KeyType::Char, 20, false, false};
+    for (bool reversed : {false, true}) {
+        std::vector<mdx::Entry> entries;
+        for (uint32_t r = 1; r <= run; ++r) entries.push_back({key, r});
+        mdx::MdxFile::build(path, "RUN", {{info, std::move(entries)}}).reset();
+        if (reversed) {
+            std::string d;
+            {
+                std::ifstream in(path, std::ios::binary);
+                d.assign(std::istreambuf_iterator<char>(in), {});
+            }
+            auto u32 = [&](size_t o) {
+                return uint32_t(uint8_t(d[o])) | uint32_t(uint8_t(d[o + 1])) << 8 |
+                       uint32_t(uint8_t(d[o + 2])) << 16 | uint32_t(uint8_t(d[o + 3])) << 24;
+            };
+            // Every block after the tag header is a node of the tag; leaves end in pointer 0.
+            const size_t itemLen = 24;
+            for (size_t b = 6 * 512; b + 1024 <= d.size(); b += 1024) {
+                const uint32_t n = u32(b);
+                if (u32(b + 8 + n * itemLen) != 0) continue;
+                for (uint32_t i = 0; i < n; ++i) {
+                    const size_t o = b + 8 + i * itemLen;
+                    const uint32_t r = run + 1 - u32(o);
+                    for (int k = 0; k < 4; ++k) d[o + k] = char(r >> (8 * k));
+                }
+            }
+            std::ofstream(path, std::ios::binary | std::ios::trunc)
+                .write(d.data(), std::streamsize(d.size()));
+        }
+        auto f = mdx::MdxFile::open(path, true);
+        std::mt19937 rng(5);
+        std::vector<uint32_t> recs(run);
+        for (uint32_t r = 0; r < run; ++r) recs[r] = r + 1;
+        std::shuffle(recs.begin(), recs.end(), rng);
+        double first = 0;
+        auto t0 = Clock::now();
+        for (int i = 0; i < edits; ++i) {
+            f->remove(0, key, recs[size_t(i)]);
+            f->insert(0, other, recs[size_t(i)]);
+            if (i == 0) first = since(t0);
+        }
+        std::printf("%d edits in a %u-entry run of one key, %s: %.3f s (the first %.3f s)\n", edits,
+                    run, reversed ? "reversed" : "in record order", since(t0), first);
+        f.reset();
+        std::filesystem::remove(path);
+    }
 }
 
 }  // namespace
@@ -112,5 +169,7 @@ int main(int argc, char** argv) {
                 removeSecs / double(appends) * 1e6);
     f.reset();
     std::filesystem::remove(path);
+
+    equalKeyRun((dir / "RUN.MDX").string());
     return 0;
 }

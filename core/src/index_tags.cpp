@@ -19,7 +19,14 @@ void DropIndexes(dbe::Table& table, const IndexList& list, const ProcessMessages
     const IndexDef entry = list.EntryOf(table.tableName());
     for (const TagDef& tag : entry.tags) {
         if (process) process();
-        DeleteIndexTag(table, tag.name);
+        try {
+            DeleteIndexTag(table, tag.name);
+        } catch (const dbe::Error& e) {
+            if (e.code() != dbe::code::IndexCorrupt) throw;
+            // The flag first: the table opens without the file from then on.
+            ClearMdxFlag(table);
+            break;
+        }
     }
     const std::string dbf = TableFilePath(table);
     (void)dbe::removeFileQuietly(

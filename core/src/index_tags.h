@@ -25,7 +25,10 @@ using ProcessMessages = std::function<void()>;
 // Deletes every tag of the table's entry in list order (processing messages before each),
 // then the table's index file in the folder of its alias; whether that deletion succeeds is
 // not examined. A table without an entry fails with the list's index error before anything
-// changes; a tag the table lacks ends the operation with the engine's error.
+// changes; a tag the table lacks ends the operation with the engine's error. An index file
+// the engine finds damaged goes as a whole, with the tags still in it: the table's index flag
+// is cleared and the file deleted, as if it had been missing, so that CreateIndexes builds
+// every tag anew.
 void DropIndexes(dbe::Table& table, const IndexList& list, const ProcessMessages& process = {});
 // Creates every tag of the table's entry in list order (processing messages before each).
 // A tag that exists already ends the operation with the engine's error.

@@ -84,7 +84,8 @@ std::vector<std::string> StartChecker::CheckTablesAndIndexes(const IndexList& li
         const std::string mdx = JoinPath(folder, IndexFileName(file, indexExt_));
         // An empty index file that cannot be deleted stays and is passed over like any other.
         if (FileSizeOf(mdx) == 0) (void)dbe::removeFileQuietly(mdx);
-        if (dbe::fileExists(mdx)) continue;
+        // A damaged one is rebuilt like a missing one (the new file replaces it).
+        if (dbe::fileExists(mdx) && !IndexFileDamaged(alias, file)) continue;
         const int count = IndexLineCount(line);
         const std::string dbf = JoinPath(folder, file);
         if (!FindTableDef(file) && !dbe::fileExists(dbf)) {
@@ -103,6 +104,22 @@ std::vector<std::string> StartChecker::CheckTablesAndIndexes(const IndexList& li
         i += count;
     }
     return missing;
+}
+
+bool StartChecker::IndexFileDamaged(const std::string& alias, const std::string& file) {
+    tbProgOpen_.close();
+    tbProgOpen_.setDatabaseName(alias);
+    tbProgOpen_.setTableName(file);
+    tbProgOpen_.setReadOnly(true);
+    bool damaged = false;
+    try {
+        tbProgOpen_.open();
+    } catch (const dbe::Error& e) {
+        damaged = e.code() == dbe::code::IndexCorrupt;
+    }
+    tbProgOpen_.close();
+    tbProgOpen_.setReadOnly(false);
+    return damaged;
 }
 
 void StartChecker::CreateTableFromDef(const std::string& alias, const std::string& file,

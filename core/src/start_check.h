@@ -1,8 +1,9 @@
 // The startup integrity check of gorn32 (unit Gr_Opn): every table of the table dictionary
 // has its file in the folder of its alias (a missing one is created empty from its entry),
 // every table of the index list has a non-empty production index file (an empty one is
-// deleted where it can be, a missing one rebuilt with all the table's tags), and UPI32 of
-// DK_B holds its settings record. Existing tables are never compared with the dictionary or
+// deleted where it can be, a missing one rebuilt with all the table's tags, and so is one
+// the engine refuses as damaged when it opens the table), and UPI32 of DK_B holds its
+// settings record. Existing tables are never compared with the dictionary or
 // changed, but for the cleared index flag, the rebuilt index file and the record of an empty
 // UPI32.
 //
@@ -52,6 +53,10 @@ class StartChecker {
 
   private:
     void message(const std::string& cp1251Text);
+    // Whether the engine refuses the table's index file as damaged when it opens the table,
+    // which checks the structure of every tag. A table that does not use its index file, or
+    // that does not open for another reason, keeps the file as it is.
+    bool IndexFileDamaged(const std::string& alias, const std::string& file);
 
     dk::StartCheckHost& host_;
     std::string indexExt_;

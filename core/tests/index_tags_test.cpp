@@ -1,13 +1,16 @@
 // Reindexing one table from the index list.
+#include "index_tags.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "dbe/cp1251.h"
 #include "dbe/error.h"
 #include "dbe/file.h"
 #include "index_list.h"
-#include "index_tags.h"
 #include "installation.h"
 
 using namespace dk;
@@ -122,4 +125,97 @@ TEST(IndexTags, AMissingOrExistingTagEndsTheOperationWhereItStands) {
         EXPECT_EQ(e.code(), dbe::code::IndexExists);
     }
     EXPECT_EQ(Installation::mdxTags(mdx), (std::vector<std::string>{kK4nasTags[2], kK4nasTags[0], kK4nasTags[1]}));
+}
+
+namespace {
+
+// K4NAS with a few records and its five tags, as CreateIndexes gives them.
+void k4nasWithRecords(const IndexList& list) {
+    ClosedTable t("DK_S", "K4NAS");
+    CreateIndexes(t, list);
+    t.open();
+    for (const char* name : {"Липки", "Авдеево", "Березки"}) {
+        t.append();
+        t.field("NAME").setAsString(dbe::cp1251::fromUtf8(name));
+        t.field("KODREG").setAsString("01");
+        t.post();
+    }
+}
+
+// The names of K4NAS in the order of tag NAMEX.
+std::vector<std::string> namesInNameOrder() {
+    ClosedTable t("DK_S", "K4NAS");
+    t.setIndexName("NAMEX");
+    t.open();
+    std::vector<std::string> names;
+    for (t.first(); !t.eof(); t.next())
+        names.push_back(dbe::cp1251::toUtf8(t.field("NAME").asString()));
+    return names;
+}
+
+void patch(const std::string& file, size_t off, char value) {
+    std::string d = Installation::bytes(file);
+    d.at(off) = value;
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << d;
+}
+
+size_t le32(const std::string& d, size_t o) {
+    return size_t(uint8_t(d[o])) | size_t(uint8_t(d[o + 1])) << 8 |
+           size_t(uint8_t(d[o + 2])) << 16 | size_t(uint8_t(d[o + 3])) << 24;
+}
+
+}  // namespace
+
+// A damaged index file (the engine raises IndexCorrupt for it) does not stop the reindexing:
+// the file goes as a whole, as if it had been missing, and every tag is built again.
+TEST(IndexTags, ADamagedIndexFileIsDroppedWholeAndItsTagsBuiltAgain) {
+    struct Case {
+        const char* what;
+        bool openRefuses;  // the engine refuses the file when it opens the table
+        std::function<void(const std::string& mdx)> damage;
+    };
+    const Case cases[] = {
+        {"a tag header of unknown key type", true,
+         [](const std::string& mdx) {
+             const std::string d = Installation::bytes(mdx);
+             patch(mdx, le32(d, 544 + 32) * 512 + 9, 'L');  // REGNASX
+         }},
+        {"an entry of another record", false,
+         [](const std::string& mdx) {
+             // NAMEX holds records 2, 3, 1 (by name): its first entry now names record 1.
+             const std::string d = Installation::bytes(mdx);
+             const size_t root = le32(d, le32(d, 544) * 512) * 512;
+             patch(mdx, root + 8, 1);
+         }},
+    };
+    const std::vector<std::string> byName = {"Авдеево", "Березки", "Липки"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Installation inst;
+        inst.createAllTables();
+        const IndexList list = MakeIndexList();
+        k4nasWithRecords(list);
+        ASSERT_EQ(namesInNameOrder(), byName);
+        const std::string mdx = inst.path("DK_S", "K4NAS.MDX");
+        c.damage(mdx);
+        std::string message;
+        try {
+            namesInNameOrder();
+        } catch (const dbe::Error& e) {
+            message = e.what();
+            EXPECT_EQ(e.code(), dbe::code::IndexCorrupt);
+        }
+        EXPECT_NE(message.find("K4NAS"), std::string::npos) << message;
+        if (!c.openRefuses) EXPECT_NE(message.find("NAMEX"), std::string::npos) << message;
+
+        ClosedTable t("DK_S", "K4NAS");
+        int processed = 0;
+        DropIndexes(t, list, [&] { ++processed; });
+        EXPECT_EQ(processed, c.openRefuses ? 1 : 5);
+        EXPECT_FALSE(dbe::fileExists(mdx));
+        EXPECT_EQ(Installation::bytes(inst.path("DK_S", "K4NAS.DBF"))[28], 0);
+        CreateIndexes(t, list);
+        EXPECT_EQ(Installation::mdxTags(mdx), kK4nasTags);
+        EXPECT_EQ(namesInNameOrder(), byName);
+    }
 }

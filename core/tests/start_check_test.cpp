@@ -344,3 +344,49 @@ TEST(StartCheck, EmptyIndexFileIsRebuiltAndTheRecordsStay) {
     EXPECT_GT(dbe::fileSizeOf(inst.path("DK_B", "SPISOK32.MDX")), 0);
     EXPECT_EQ(recordCount("DK_B", "SPISOK32"), 1u);
 }
+
+// An index file that the engine refuses as damaged when it opens the table is rebuilt like a
+// missing one; a sound index file of another table stays byte for byte.
+TEST(StartCheck, ADamagedIndexFileIsRebuiltLikeAMissingOne) {
+    Installation inst;
+    inst.createAllTables();
+    inst.placeIndexFiles();
+    addUpiRecord("60");
+    const IndexList list = MakeIndexList();
+    for (const char* name : {"SPISOK32", "K7SOCR"}) {
+        dbe::Table t;
+        t.setDatabaseName(std::string(name) == "K7SOCR" ? "DK_S" : "DK_B");
+        t.setTableName(name);
+        CreateIndexes(t, list);  // in place of the stand-in index file
+        t.open();
+        t.append();
+        t.field(std::string(name) == "K7SOCR" ? "CODE" : "NOM").setAsString("7");
+        t.post();
+    }
+    const std::string mdx = inst.path("DK_B", "SPISOK32.MDX");
+    const std::vector<std::string> tags = Installation::mdxTags(mdx);
+    {
+        // The second tag's key type becomes one no index holds.
+        std::string d = Installation::bytes(mdx);
+        const auto u32 = [&](size_t o) {
+            return size_t(uint8_t(d[o])) | size_t(uint8_t(d[o + 1])) << 8 |
+                   size_t(uint8_t(d[o + 2])) << 16;
+        };
+        d.at(u32(544 + 32) * 512 + 9) = 'L';
+        std::ofstream(mdx, std::ios::binary | std::ios::trunc) << d;
+    }
+    const std::string sound = Installation::bytes(inst.path("DK_S", "K7SOCR.MDX"));
+    RecordingHost host;
+    std::string message;
+    EXPECT_EQ(errorCode([&] { StartCheck(host, "mdx"); }, &message), 0) << message;
+    EXPECT_EQ(Installation::mdxTags(mdx), tags);
+    EXPECT_EQ(Installation::bytes(inst.path("DK_S", "K7SOCR.MDX")), sound);
+    dbe::Table t;
+    t.setDatabaseName("DK_B");
+    t.setTableName("SPISOK32");
+    t.setIndexName("NOMX");
+    t.open();
+    ASSERT_EQ(t.recordCount(), 1u);
+    t.first();
+    EXPECT_EQ(t.field("NOM").asInteger(), 7);
+}

@@ -82,7 +82,8 @@ struct TreePath {
 class MdxFile {
   public:
     // Opens and validates an existing file (header, tag table, tag headers and every node of
-    // every tag: pointers inside the file, counts within capacity, no node reached twice).
+    // every tag: pointers inside the file, counts within capacity, no node reached twice,
+    // every leaf at one depth, a record number in every entry).
     // Throws Error(IndexCorrupt) naming the path for a file no writer produces.
     static std::unique_ptr<MdxFile> open(const std::string& path, bool writable);
     // A new production index without tags (replaces an existing file).
@@ -157,12 +158,18 @@ class MdxFile {
     // Walks the tag and returns its entries in order (tests, checks, rebuild comparisons).
     std::vector<Entry> entries(size_t tag) const;
 
+    // False for a tag of other software that keeps equal keys out of record-number order: an
+    // entry is then found by a walk over its key's entries. The first change of such a tag
+    // rewrites it in (key, record number) order.
+    bool equalKeysInRecordOrder(size_t tag) const { return tags_.at(tag).recordOrder; }
+
   private:
     friend class Cursor;
     struct Tag {
         TagInfo info;
         layout::TagRecord rec;
         KeyOrder order;
+        bool recordOrder = true;  // equal keys by record number (see equalKeysInRecordOrder)
     };
     // What to look for: the first entry at or after (key over len bytes, recno). A partial
     // key (len < key length) with recno > 0 means "after every entry with that prefix".
@@ -175,7 +182,10 @@ class MdxFile {
     MdxFile() = default;
     static std::unique_ptr<MdxFile> attach(std::unique_ptr<File> file, const std::string& path,
                                            bool writable);
-    void validateTree(const Tag& t, std::vector<uint8_t>& seen) const;
+    // Every node of the tag: pointers inside the file, no block reached twice, counts within
+    // capacity, every leaf at one depth, record numbers in the leaves. Notes the order of
+    // equal keys.
+    void validateTree(Tag& t, std::vector<uint8_t>& seen) const;
 
     // Block access; every page is checked against the file before use.
     bool pageOk(uint32_t page) const;
@@ -187,7 +197,8 @@ class MdxFile {
     uint32_t allocBlock(const uint8_t* content = nullptr);
     void freeBlock(uint32_t page);
     void writeFileHeader();
-    void writeTagTable();
+    // The tag count, the other header fields and the tag table, in one write.
+    void writeTagList();
     void writeTagHeader(const Tag& t);
     void touchTag(Tag& t, bool hasKeys);
     [[noreturn]] void corrupt(const std::string& what) const;
@@ -213,11 +224,14 @@ class MdxFile {
     void insertAt(Tag& t, TreePath& path, const uint8_t* key, uint32_t recno,
                   const uint32_t* spare);
     void removeAt(Tag& t, TreePath& path);
-    void freeTree(const Tag& t, uint32_t root);
+    // The blocks of a tree, root first.
+    std::vector<uint32_t> treePages(const Tag& t, uint32_t root) const;
 
     // Bulk building (mdx_build.cpp): sorts entries and writes the tree, returns its root.
     uint32_t buildTree(Tag& t, const KeyList& list);
     void addBuiltTag(Tag t, const KeyList& list);
+    // Writes a tag of other software anew with its equal keys in record order.
+    void rewriteInOrder(Tag& t);
     static std::string checkedKey(const Tag& t, std::string_view key, const std::string& path);
     static Tag makeTag(const TagInfo& info, size_t blockBytes);
 

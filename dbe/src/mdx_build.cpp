@@ -1,14 +1,20 @@
 // Bulk building of a tag: sort the entries, write full leaves, and above them the branch
 // levels bottom-up, each branch written as soon as its last child is known; the root is the
-// last block written. This is the shape a dBase reindex produces.
+// last block written. This is the shape a dBase reindex produces. The blocks go to the end of
+// the file in that order in large writes (a file with free blocks has those used first).
 #include <algorithm>
 #include <cstring>
 
 #include "dbe/error.h"
+#include "dbe/file.h"
+#include "key_sort.h"
 #include "mdx.h"
 
 namespace dbe::mdx {
 namespace {
+
+// Bytes of blocks gathered into one write by a bulk build.
+constexpr size_t kWriteChunk = 1 << 20;
 
 // Node sizes of one branch level: full nodes, except that a last node with a single child
 // shares with the one before it (no branch with one child unless it is the only node).
@@ -29,35 +35,14 @@ struct LevelPlan {
 };
 
 // Positions of the keys in tag order (equal keys by record number; only the first of a key
-// when unique). Ascending character keys sort on their first eight bytes held in the sort
-// item, so that most comparisons touch no key bytes at all.
+// when unique).
 std::vector<uint32_t> sortedPositions(const KeyOrder& order, bool unique, const KeyList& list) {
     const size_t n = list.size();
-    std::vector<uint32_t> out(n);
-    if (order.type == keys::KeyType::Char && !order.descending) {
-        struct Item {
-            uint64_t head;
-            uint32_t pos;
-        };
-        const size_t headLen = std::min<size_t>(8, order.keyLen);
-        std::vector<Item> items(n);
-        for (size_t i = 0; i < n; ++i) {
-            const uint8_t* k = list.key(i);
-            uint64_t h = 0;
-            for (size_t j = 0; j < 8; ++j) h = (h << 8) | (j < headLen ? k[j] : 0u);
-            items[i] = {h, static_cast<uint32_t>(i)};
-        }
-        const size_t restLen = order.keyLen - headLen;
-        std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-            if (a.head != b.head) return a.head < b.head;
-            if (restLen) {
-                const int c = std::memcmp(list.key(a.pos) + headLen, list.key(b.pos) + headLen, restLen);
-                if (c != 0) return c < 0;
-            }
-            return list.recno(a.pos) < list.recno(b.pos);
-        });
-        for (size_t i = 0; i < n; ++i) out[i] = items[i].pos;
+    std::vector<uint32_t> out;
+    if (order.type == keys::KeyType::Char) {
+        out = sortCharKeys(list, order.keyLen, order.descending);
     } else {
+        out.resize(n);
         for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint32_t>(i);
         std::sort(out.begin(), out.end(), [&](uint32_t a, uint32_t b) {
             const int c = order.compare(list.key(a), list.key(b));
@@ -100,6 +85,29 @@ uint32_t MdxFile::buildTree(Tag& t, const KeyList& list) {
     for (size_t i = 0; i < plans.size(); ++i)
         levels.push_back({NodeBuf(blockBytes_, t.rec.itemLength, t.rec.keyLength)});
 
+    // The blocks go to the end of the file in the order they are finished, gathered into large
+    // writes; a file with free blocks has those taken first, one at a time.
+    const bool sequential = header_.freeHead == 0;
+    const uint32_t firstPage = header_.endPage;
+    std::vector<uint8_t> pending;
+    uint64_t pendingAt = 0;
+    if (sequential) pending.reserve(kWriteChunk + blockBytes_);
+    auto flush = [&] {
+        if (!pending.empty()) file_->write(pendingAt, pending.data(), pending.size());
+        pending.clear();
+    };
+    auto put = [&](const uint8_t* block) -> uint32_t {
+        if (!sequential) return allocBlock(block);
+        const uint32_t page = header_.endPage;
+        if (page > UINT32_MAX - header_.blockPages)
+            throw Error(code::DbLimit, {"File: " + path_, "index file full"});
+        if (pending.empty()) pendingAt = uint64_t(page) * layout::kPageSize;
+        pending.insert(pending.end(), block, block + blockBytes_);
+        header_.endPage += header_.blockPages;
+        if (pending.size() >= kWriteChunk) flush();
+        return page;
+    };
+
     uint32_t root = 0;
     // Hands a written node (its page and highest key) to the branch level l.
     auto addChild = [&](size_t l, uint32_t page, const uint8_t* high) {
@@ -116,7 +124,7 @@ uint32_t MdxFile::buildTree(Tag& t, const KeyList& list) {
             lv.buf.setPtr(lv.filled, page);
             lv.buf.setCount(static_cast<uint32_t>(lv.filled));
             lv.buf.clearTail();
-            const uint32_t own = allocBlock(lv.buf.data());
+            const uint32_t own = put(lv.buf.data());
             lv.buf.clear();
             lv.filled = 0;
             ++lv.node;
@@ -125,16 +133,60 @@ uint32_t MdxFile::buildTree(Tag& t, const KeyList& list) {
         }
     };
 
-    for (size_t first = 0; first < n; first += maxKeys) {
-        const size_t count = std::min(maxKeys, n - first);
-        buf.clear();
-        for (size_t j = 0; j < count; ++j)
-            buf.setItem(j, list.recno(sorted[first + j]), list.key(sorted[first + j]));
-        buf.setCount(static_cast<uint32_t>(count));
-        const uint32_t page = allocBlock(buf.data());
-        addChild(0, page, list.key(sorted[first + count - 1]));
+    try {
+        for (size_t first = 0; first < n; first += maxKeys) {
+            const size_t count = std::min(maxKeys, n - first);
+            buf.clear();
+            for (size_t j = 0; j < count; ++j) {
+                // The keys come in sort order, scattered over the list: fetch them ahead.
+                if (first + j + 8 < n) __builtin_prefetch(list.key(sorted[first + j + 8]));
+                buf.setItem(j, list.recno(sorted[first + j]), list.key(sorted[first + j]));
+            }
+            buf.setCount(static_cast<uint32_t>(count));
+            const uint32_t page = put(buf.data());
+            addChild(0, page, list.key(sorted[first + count - 1]));
+        }
+        flush();
+    } catch (...) {
+        // Nothing names the blocks yet: the end of the file stays where the writes got to.
+        if (sequential)
+            header_.endPage = std::max(firstPage, uint32_t(file_->size() / layout::kPageSize));
+        throw;
     }
     return root;
+}
+
+// The new tree goes into free or new blocks, the tag header's root pointer switches to it,
+// and only then are the old tree's blocks freed: a process killed on the way leaves the old
+// tag or the new one, at worst with blocks that nothing uses.
+void MdxFile::rewriteInOrder(Tag& t) {
+    const size_t keyLen = t.rec.keyLength;
+    std::string packed;
+    std::vector<uint32_t> recnos;
+    std::vector<uint8_t> scratch;
+    TreePath path;
+    path.level[0].page = t.rec.root;
+    for (bool ok = descendEdge(t, path, 0, false, scratch) || climbNext(t, path, scratch); ok;
+         ok = stepNext(t, path, scratch)) {
+        const auto& leaf = path.level[path.depth - 1];
+        const NodeView n = node(t, leaf.page, scratch);
+        packed.append(reinterpret_cast<const char*>(n.key(leaf.pos)), keyLen);
+        recnos.push_back(n.ptr(leaf.pos));
+    }
+    const std::vector<uint32_t> old = treePages(t, t.rec.root);
+    const uint32_t root = buildTree(t, KeyList(packed, recnos, keyLen));
+    try {
+        file_->sync();
+        t.rec.root = root;
+        touchTag(t, !recnos.empty());
+        file_->sync();
+        for (uint32_t p : old) freeBlock(p);
+        writeFileHeader();
+    } catch (...) {
+        broken_ = true;
+        throw;
+    }
+    t.recordOrder = true;
 }
 
 }  // namespace dbe::mdx

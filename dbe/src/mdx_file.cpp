@@ -91,7 +91,7 @@ std::unique_ptr<MdxFile> MdxFile::attach(std::unique_ptr<File> file, const std::
         t.order = {t.rec.type, t.rec.keyLength, t.rec.descending};
         m->tags_.push_back(std::move(t));
     }
-    for (const auto& t : m->tags_) m->validateTree(t, seen);
+    for (auto& t : m->tags_) m->validateTree(t, seen);
     m->tagTable_.assign(
         head.begin() + layout::kTagTableOffset,
         head.begin() + layout::kTagTableOffset + layout::kMaxTags * layout::kTagEntrySize);
@@ -124,13 +124,19 @@ std::unique_ptr<MdxFile> MdxFile::attach(std::unique_ptr<File> file, const std::
     return m;
 }
 
-void MdxFile::validateTree(const Tag& t, std::vector<uint8_t>& seen) const {
+void MdxFile::validateTree(Tag& t, std::vector<uint8_t>& seen) const {
     struct Item {
         uint32_t page;
         int depth;
     };
+    // Depth first, children left to right: the leaves come in index order.
     std::vector<Item> stack{{t.rec.root, 1}};
     const std::string what = "tag " + t.rec.name;
+    const size_t keyLen = t.rec.keyLength;
+    int leafDepth = 0;
+    std::vector<uint8_t> last(keyLen);  // the last key of the leaf before
+    uint32_t lastRecno = 0;
+    t.recordOrder = true;
     while (!stack.empty()) {
         const Item it = stack.back();
         stack.pop_back();
@@ -142,8 +148,33 @@ void MdxFile::validateTree(const Tag& t, std::vector<uint8_t>& seen) const {
             seen[p] = 1;
         }
         const NodeView n = node(t, it.page, scratch_);
-        if (n.leaf()) continue;
-        for (uint32_t i = 0; i <= n.count(); ++i) stack.push_back({n.ptr(i), it.depth + 1});
+        const uint32_t count = n.count();
+        if (!n.leaf()) {
+            for (uint32_t i = count + 1; i-- > 0;) stack.push_back({n.ptr(i), it.depth + 1});
+            continue;
+        }
+        // A node count changed by one turns a leaf into a branch or a branch into a leaf.
+        if (leafDepth == 0) leafDepth = it.depth;
+        if (it.depth != leafDepth)
+            corrupt(what + ": node " + std::to_string(it.page) + " is a leaf at depth " +
+                    std::to_string(it.depth) + ", the other leaves are at depth " +
+                    std::to_string(leafDepth));
+        const uint8_t* prev = lastRecno ? last.data() : nullptr;
+        uint32_t prevRecno = lastRecno;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t recno = n.ptr(i);
+            if (recno == 0)
+                corrupt(what + ": node " + std::to_string(it.page) +
+                        " holds an entry without a record number");
+            if (prev && recno <= prevRecno && !t.rec.unique && t.order.compare(prev, n.key(i)) == 0)
+                t.recordOrder = false;
+            prev = n.key(i);
+            prevRecno = recno;
+        }
+        if (count) {
+            std::memcpy(last.data(), n.key(count - 1), keyLen);
+            lastRecno = n.ptr(count - 1);
+        }
     }
 }
 
@@ -237,13 +268,17 @@ void MdxFile::writeFileHeader() {
     file_->write(0, h, sizeof h);
 }
 
-void MdxFile::writeTagTable() {
+void MdxFile::writeTagList() {
     std::vector<layout::TagRecord> recs;
     for (const auto& t : tags_) recs.push_back(t.rec);
-    std::vector<uint8_t> table(layout::kMaxTags * layout::kTagEntrySize);
-    layout::writeTagTable(table.data(), recs);
-    file_->write(layout::kTagTableOffset, table.data(), table.size());
-    tagTable_ = std::move(table);
+    std::vector<uint8_t> head(layout::kTagTableOffset + layout::kMaxTags * layout::kTagEntrySize);
+    file_->read(0, head.data(), head.size());
+    header_.tagCount = static_cast<uint16_t>(tags_.size());
+    layout::writeHeaderFields(head.data(), header_, true);
+    dateMinute_ = static_cast<int64_t>(std::time(nullptr) / 60);
+    layout::writeTagTable(&head[layout::kTagTableOffset], recs);
+    file_->write(0, head.data(), head.size());
+    tagTable_.assign(head.begin() + layout::kTagTableOffset, head.end());
 }
 
 void MdxFile::writeTagHeader(const Tag& t) {
@@ -357,16 +392,17 @@ void MdxFile::addTag(const TagInfo& info, std::string_view packedKeys, const std
 }
 
 void MdxFile::addBuiltTag(Tag t, const KeyList& list) {
-    // A failure while building (a full disk) leaves the tag table as it was; the blocks
-    // written so far are merely unused.
+    // The tag's blocks first, synced, then the tag table naming them. A failure or a kill
+    // before the tag table leaves the tags as they were; the blocks written so far are merely
+    // unused.
     t.rec.headerPage = allocBlock();
     t.rec.root = buildTree(t, list);
     t.rec.counter = 1;
     try {
         writeTagHeader(t);
+        file_->sync();
         tags_.push_back(std::move(t));
-        writeTagTable();
-        writeFileHeader();
+        writeTagList();
         ++changes_;
         ++tagGeneration_;
     } catch (...) {
@@ -379,21 +415,32 @@ void MdxFile::deleteTag(std::string_view name) {
     requireWritable();
     const int i = findTag(name);
     if (i < 0) throw Error(code::NoSuchIndex, {"File: " + path_, "Index: " + std::string(name)});
+    // The tag table without the tag first, synced: from then on the tag is gone whatever
+    // happens, and its blocks only wait to go onto the free list (a kill before that loses
+    // their space, nothing else). The blocks of a damaged tree are left unused.
+    std::vector<uint32_t> pages;
     try {
-        freeTree(tags_[i], tags_[i].rec.root);
-        freeBlock(tags_[i].rec.headerPage);
-        tags_.erase(tags_.begin() + i);
-        writeTagTable();
+        pages = treePages(tags_[i], tags_[i].rec.root);
+    } catch (const Error& e) {
+        if (e.code() != code::IndexCorrupt) throw;
+        pages.clear();
+    }
+    pages.push_back(tags_[i].rec.headerPage);
+    tags_.erase(tags_.begin() + i);
+    ++changes_;
+    ++tagGeneration_;
+    try {
+        writeTagList();
+        file_->sync();
+        for (uint32_t p : pages) freeBlock(p);
         writeFileHeader();
-        ++changes_;
-        ++tagGeneration_;
     } catch (...) {
         broken_ = true;
         throw;
     }
 }
 
-void MdxFile::freeTree(const Tag& t, uint32_t root) {
+std::vector<uint32_t> MdxFile::treePages(const Tag& t, uint32_t root) const {
     std::vector<uint32_t> pages;
     std::vector<std::pair<uint32_t, int>> stack{{root, 1}};
     while (!stack.empty()) {
@@ -405,7 +452,7 @@ void MdxFile::freeTree(const Tag& t, uint32_t root) {
         if (!n.leaf())
             for (uint32_t k = 0; k <= n.count(); ++k) stack.push_back({n.ptr(k), depth + 1});
     }
-    for (uint32_t p : pages) freeBlock(p);
+    return pages;
 }
 
 std::unique_ptr<MdxFile> MdxFile::build(const std::string& path, const std::string& tableName,
@@ -433,8 +480,7 @@ std::unique_ptr<MdxFile> MdxFile::build(const std::string& path, const std::stri
         m->writeTagHeader(states[i]);
     }
     m->tags_ = std::move(states);
-    m->writeTagTable();
-    m->writeFileHeader();
+    m->writeTagList();
     return m;
 }
 

@@ -174,22 +174,13 @@ bool MdxFile::settle(const Tag& t, TreePath& path, std::vector<uint8_t>& scratch
 }
 
 bool MdxFile::findExact(const Tag& t, const uint8_t* key, uint32_t recno, TreePath& path) const {
-    auto at = [&](const TreePath& pth, uint32_t& r) {
-        const auto& leaf = pth.level[pth.depth - 1];
-        const NodeView n = node(t, leaf.page, scratch_);
-        r = n.ptr(leaf.pos);
-        return t.order.compare(n.key(leaf.pos), key);
-    };
-    uint32_t r = 0;
+    // Equal keys stand in record order (a tag of other software is rewritten so before its
+    // first change), so the descent finds the entry or the place where it would be.
     descend(t, {key, t.rec.keyLength, recno}, path, scratch_);
-    if (settle(t, path, scratch_) && at(path, r) == 0 && r == recno) return true;
-    // Other writers may keep equal keys in another record order: look through all of them.
-    descend(t, {key, t.rec.keyLength, 0}, path, scratch_);
-    for (bool ok = settle(t, path, scratch_); ok; ok = stepNext(t, path, scratch_)) {
-        if (at(path, r) != 0) return false;
-        if (r == recno) return true;
-    }
-    return false;
+    if (!settle(t, path, scratch_)) return false;
+    const auto& leaf = path.level[path.depth - 1];
+    const NodeView n = node(t, leaf.page, scratch_);
+    return n.ptr(leaf.pos) == recno && t.order.compare(n.key(leaf.pos), key) == 0;
 }
 
 // Cursor

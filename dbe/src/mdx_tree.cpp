@@ -35,6 +35,7 @@ void MdxFile::insert(size_t tag, std::string_view key, uint32_t recno) {
     } else {
         checkedKey(t, key, path_);  // throws
     }
+    if (!t.recordOrder) rewriteInOrder(t);
     TreePath path;
     if (t.rec.unique) {
         // Only the first record of a key is indexed.
@@ -73,6 +74,7 @@ bool MdxFile::remove(size_t tag, std::string_view key, uint32_t recno) {
     } else {
         checkedKey(t, key, path_);  // throws
     }
+    if (!t.recordOrder) rewriteInOrder(t);
     try {
         TreePath path;
         if (!findExact(t, k.b, recno, path)) return false;

@@ -1,7 +1,8 @@
 // POSIX implementation of the file seam. Files are mapped into memory: a write is a copy into
 // the shared mapping, so it is visible to every process at once and survives the writer being
-// killed; only growth and sync are system calls. Growth reserves disk blocks first
-// (fallocate), so a full disk is an error at growth, never a fault on a later page access.
+// killed; only growth, large reads, large writes past the end and sync are system calls.
+// Growth reserves disk blocks first (fallocate), so a full disk is an error at growth, never a
+// fault on a later page access.
 //
 // A file that several processes have open grows by whoever writes beyond its end; the others
 // take in the new length when they read beyond what they knew or take a lock. No handle on an
@@ -47,6 +48,7 @@ uint16_t codeFor(int err) {
 
 constexpr uint64_t kMinGrowth = 64 * 1024;
 constexpr uint64_t kMaxGrowth = 64ull * 1024 * 1024;
+constexpr size_t kDirectIo = 64 * 1024;  // reads, and writes past the end, that skip the mapping
 
 class PosixFile final : public File {
 public:
@@ -84,6 +86,9 @@ public:
     void read(uint64_t off, void* buf, size_t n) const override {
         const uint8_t* p = view(off, n);
         if (!p && n) throw Error(code::ReadError, {"File: " + path_, "read beyond the end of the file"});
+        // Large reads (a bulk scan of the records) take read(): copying through the mapping
+        // costs a TLB miss per page, several times more in a virtual machine.
+        if (n >= kDirectIo) return readDirect(off, buf, n);
         if (n) std::memcpy(buf, p, n);
     }
 
@@ -100,6 +105,8 @@ public:
         if (!writable_) throw Error(code::ReadOnlyTable, {"File: " + path_});
         if (n == 0) return;
         const uint64_t end = off + n;
+        if (n >= kDirectIo && (off >= disk_ || (created_ && off >= logical_)))
+            return writeDirect(off, buf, n);
         if (end > disk_) grow(end);
         std::memcpy(map_ + off, buf, n);
         if (end > logical_) logical_ = end;
@@ -142,6 +149,40 @@ public:
     }
 
 private:
+    void readDirect(uint64_t off, void* buf, size_t n) const {
+        auto* p = static_cast<uint8_t*>(buf);
+        for (size_t done = 0; done < n;) {
+            const ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(off + done));
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) fail(errno, path_, "read");
+            if (r == 0)
+                throw Error(code::ReadError, {"File: " + path_, "read beyond the end of the file"});
+            done += static_cast<size_t>(r);
+        }
+    }
+
+    // Large writes past the end (a bulk build of an index) go to the file with write(): copying
+    // them into a freshly grown mapping faults in every page, and syncing pages written
+    // through a mapping costs several times more. The mapping follows without touching them.
+    void writeDirect(uint64_t off, const void* buf, size_t n) {
+        const auto* p = static_cast<const uint8_t*>(buf);
+        for (size_t done = 0; done < n;) {
+            const ssize_t w = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(off + done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                const int e = w < 0 ? errno : ENOSPC;
+                refresh();  // what did get written is part of the file now
+                fail(e, path_, "write");
+            }
+            done += static_cast<size_t>(w);
+        }
+        if (off + n > disk_) {
+            mapTo(off + n);
+            disk_ = off + n;
+        }
+        if (off + n > logical_) logical_ = off + n;
+    }
+
     // Takes in the length on disk: another process may have made the file longer, or (before
     // this handle took its lock) shorter.
     void refresh() {

@@ -1,10 +1,12 @@
 #include "production_index.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dbe/cp1251.h"
 #include "dbe/error.h"
 #include "dbe/file.h"
+#include "prefault.h"
 
 namespace dbe {
 
@@ -96,16 +98,26 @@ void ProductionIndex::addTag(const SharedTable& table, const std::string& name,
     const size_t len = t.key.keyLength();
     std::string packed;
     packed.reserve(size_t(n) * len);
+    prefault(packed.data(), size_t(n) * len);
     std::vector<uint32_t> recnos;
     recnos.reserve(n);
-    std::vector<uint8_t> rec(table.recordLen());
+    prefault(recnos.data(), size_t(n) * sizeof(uint32_t));
+    // The records in large reads rather than one by one.
+    const size_t recLen = table.recordLen();
+    const uint32_t perRead = static_cast<uint32_t>(std::max<size_t>(1, (size_t(1) << 20) / recLen));
+    std::vector<uint8_t> records(size_t(std::min(perRead, n)) * recLen);
     std::string key;
-    for (uint32_t r = 1; r <= n; ++r) {
-        if (!table.readRecord(r, rec.data())) break;
-        if (!t.condition.evaluate(rec.data())) continue;
-        t.key.evaluate(rec.data(), key);
-        packed += key;
-        recnos.push_back(r);
+    for (uint32_t first = 1; first <= n; first += perRead) {
+        const uint32_t count = std::min(perRead, n - first + 1);
+        table.file().read(table.header().headerLen + uint64_t(first - 1) * recLen, records.data(),
+                          size_t(count) * recLen);
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint8_t* rec = &records[size_t(k) * recLen];
+            if (!t.condition.evaluate(rec)) continue;
+            t.key.evaluate(rec, key);
+            packed += key;
+            recnos.push_back(first + k);
+        }
     }
     file_->addTag(info, packed, recnos);
     file_->flush();

@@ -37,15 +37,30 @@ TagOrder::Bound TagOrder::boundFromValues(const std::vector<std::string>& values
 
 const std::vector<int>& TagOrder::keyFields() const { return index_.tag(tag_).key.keyFields(); }
 
-bool TagOrder::visible() {
+TagOrder::Match TagOrder::matchRecord() {
     const uint32_t r = cursor_.recno();
-    if (!table_.readRecord(r, record_.data())) return false;
-    if (record_[0] == kDeletedMark) return false;
+    if (!table_.readRecord(r, record_.data())) return Match::Wrong;
     const ProductionIndex::Tag& t = index_.tag(tag_);
-    if (!t.condition.evaluate(record_.data())) return false;
+    if (!t.condition.evaluate(record_.data())) return Match::Wrong;
     t.key.evaluate(record_.data(), scratch_);
-    return scratch_.size() == order_.keyLen &&
-           order_.compare(bytes(scratch_), bytes(cursor_.key())) == 0;
+    if (scratch_.size() != order_.keyLen ||
+        order_.compare(bytes(scratch_), bytes(cursor_.key())) != 0)
+        return Match::Wrong;
+    return record_[0] == kDeletedMark ? Match::Deleted : Match::Live;
+}
+
+bool TagOrder::visible() {
+    // In shared use this runs inside a consistent read: an entry that only seems wrong because
+    // another program was changing the record meanwhile makes that read start again.
+    const Match m = matchRecord();
+    if (m != Match::Wrong) return m == Match::Live;
+    const uint32_t r = cursor_.recno();
+    const std::string what =
+        r > table_.recordCount()
+            ? "an entry of record " + std::to_string(r) + ", which the table does not hold"
+            : "the entry of record " + std::to_string(r) + " does not match the record";
+    throw Error(code::IndexCorrupt,
+                {"Table: " + table_.path(), "Index: " + index_.tagName(tag_), what});
 }
 
 int TagOrder::againstLow() const {
@@ -185,7 +200,8 @@ bool TagOrder::seekRecordNow(uint32_t recno, CursorPos& p) {
     if (seekAt(key, recno) && cursor_.recno() == recno &&
         order_.compare(bytes(cursor_.key()), bytes(key)) == 0)
         return take(p);
-    // Other writers may keep equal keys in another record order.
+    if (index_.file().equalKeysInRecordOrder(tag_)) return false;
+    // A tag of other software that keeps equal keys in another record order.
     for (bool ok = seekAt(key, 0); ok && order_.compare(bytes(cursor_.key()), bytes(key)) == 0;
          ok = cursor_.next()) {
         table_.checkStale();

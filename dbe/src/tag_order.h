@@ -1,8 +1,9 @@
 // Index order: a Table walks the entries of one tag of the production index. Entries of
-// deleted records, and entries that no longer match their record (a key or FOR condition that
-// changed behind our back), are skipped. A position is (record number, key); every move
-// starts from there, so changes through other cursors (which move the index's change count)
-// are taken in: the walk continues at the entry that follows the position in index order.
+// deleted records are skipped. An entry that contradicts its record (no such record, a key or
+// FOR condition the record does not give) is a damaged index: Error(IndexCorrupt) naming the
+// table and the tag, never a record silently left out. A position is (record number, key); every move starts from there, so changes through other
+// cursors (which move the index's change count) are taken in: the walk continues at the entry
+// that follows the position in index order.
 //
 // In shared use every public operation is one consistent read (SharedTable::readConsistent):
 // it sees no change of another program half made, and starts again from its position when one
@@ -62,7 +63,9 @@ class TagOrder final : public RecordOrder {
     bool priorNow(CursorPos& p);
     bool seekRecordNow(uint32_t recno, CursorPos& p);
     bool seekKeyNow(const Bound& b, bool nearest, CursorPos& p);
-    bool visible();          // the cursor's entry: a live record that still matches
+    enum class Match { Live, Deleted, Wrong };
+    Match matchRecord();     // the cursor's entry against its record
+    bool visible();          // the cursor's entry: a live record that matches
     int againstLow() const;  // the cursor's key against the range's low bound
     int againstHigh() const;
     bool take(CursorPos& p);               // the cursor's entry into p

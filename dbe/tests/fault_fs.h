@@ -1,6 +1,10 @@
 // A file system for tests that counts every write call (write, truncate, sync, rename) and
-// makes a chosen one fail, completely or after writing only part of its bytes.
+// makes a chosen one fail, completely or after writing only part of its bytes, or ends the
+// process right before it (a kill: what was written stays, nothing else runs; removals count
+// as calls too then).
 #pragma once
+
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -12,7 +16,8 @@ namespace dbe::testing {
 
 class FaultyFileSystem final : public FileSystem {
 public:
-    enum class Fault { Fail, ShortWrite };
+    enum class Fault { Fail, ShortWrite, Kill };
+    static constexpr int kKilledStatus = 75;  // exit status of a process ended by Kill
 
     // failAt: 1-based number of the write call that fails; 0 = none.
     void arm(long failAt, Fault fault = Fault::Fail) {
@@ -28,6 +33,7 @@ public:
     bool hit() {
         ++calls_;
         if (failAt_ > 0 && calls_ == failAt_) {
+            if (fault_ == Fault::Kill) ::_exit(kKilledStatus);
             fired_ = true;
             return true;
         }
@@ -39,7 +45,10 @@ public:
         if (hit()) throw Error(code::WriteError, {"File: " + to, "injected rename fault"});
         posixFileSystem().rename(from, to);
     }
-    bool remove(const std::string& path) override { return posixFileSystem().remove(path); }
+    bool remove(const std::string& path) override {
+        if (fault_ == Fault::Kill) hit();
+        return posixFileSystem().remove(path);
+    }
     void syncDir(const std::string& dir) override { posixFileSystem().syncDir(dir); }
 
     Fault fault() const { return fault_; }

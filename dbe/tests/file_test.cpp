@@ -1,13 +1,15 @@
 // The file seam: growth of mapped files, exact size at close, locks, case-insensitive names.
+#include "dbe/file.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "dbe/error.h"
-#include "dbe/file.h"
 #include "fault_fs.h"
 #include "temp_dir.h"
 
@@ -37,6 +39,45 @@ TEST(FileSeam, WritesGrowTheFileAndCloseSetsTheExactSize) {
     auto r = fileSystem().open(p, OpenMode::ReadOnly);
     EXPECT_EQ(r->size(), 300000u);
     EXPECT_THROW(r->write(0, "y", 1), Error);
+}
+
+TEST(FileSeam, LargeWritesPastTheEndReadBackLikeAnyOther) {
+    // Large writes past the end and large reads go to the file directly; the mapping must
+    // follow them.
+    TempDir dir;
+    const std::string p = dir.file("big.bin");
+    {
+        auto f = fileSystem().open(p, OpenMode::Create);
+        f->write(0, "head", 4);
+        std::string big(300000, 'b');
+        f->write(4, big.data(), big.size());   // right after the end
+        f->write(400000, big.data(), 100000);  // beyond it: a gap of zeros
+        EXPECT_EQ(f->size(), 500000u);
+        const uint8_t* v = f->view(0, 500000);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(v), 5), "headb");
+        EXPECT_EQ(v[300003], 'b');
+        EXPECT_EQ(v[300004], 0);
+        EXPECT_EQ(v[499999], 'b');
+        f->write(300000, "small", 5);  // through the mapping, over what went directly
+        f->write(500000, "tail", 4);   // small growth after a direct write
+        char b[5];
+        f->read(300000, b, 5);
+        EXPECT_EQ(std::string(b, 5), "small");
+        // A large read sees both kinds of writes; none goes past the end.
+        std::string back(200000, '?');
+        f->read(299995, back.data(), back.size());
+        EXPECT_EQ(back.substr(0, 11), std::string("bbbbbsmall") + '\0');
+        EXPECT_EQ(back.substr(100005, 5), "bbbbb");
+        EXPECT_THROW(f->read(450000, back.data(), 100000), Error);
+        f->sync();
+        EXPECT_EQ(diskSize(p), 500004);
+    }
+    EXPECT_EQ(diskSize(p), 500004);
+    std::ifstream in(p, std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(all.substr(299998, 8), std::string("bbsmall") + '\0');
+    EXPECT_EQ(all.substr(500000), "tail");
 }
 
 TEST(FileSeam, TruncateAndSync) {

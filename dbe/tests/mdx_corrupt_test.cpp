@@ -57,6 +57,11 @@ size_t rootOf(const std::string& d, size_t tag) {
 size_t child0(const std::string& d, size_t node) {
     return size_t(le32(d, node + 8)) * 512;
 }
+// The right-most child of the branch at byte offset node of tag tag.
+size_t lastChild(const std::string& d, size_t tag, size_t node) {
+    const size_t itemLen = mdxtest::le16(d, tagHeader(d, tag) + 18);
+    return size_t(le32(d, node + 8 + le32(d, node) * itemLen)) * 512;
+}
 
 // Opens and uses the file as a table would; returns the error code (0: no error).
 uint16_t useFile(const std::string& path, bool writable) {
@@ -126,6 +131,22 @@ TEST(MdxCorrupt, BrokenFilesAreReportedAsCorrupt) {
         {"entry count beyond capacity",
          [](std::string& d) { put32(d, child0(d, child0(d, rootOf(d, 0))), 10); }},
         {"huge entry count", [](std::string& d) { put32(d, rootOf(d, 1), 0xFFFFFFFF); }},
+        // A count one off moves the closing pointer: the node changes its kind.
+        {"branch count one higher: a leaf above the leaves",
+         [](std::string& d) {
+             const size_t n = lastChild(d, 0, rootOf(d, 0));
+             put32(d, n, le32(d, n) + 1);
+         }},
+        {"leaf count one lower: a branch at the leaves",
+         [](std::string& d) {
+             const size_t n = child0(d, child0(d, rootOf(d, 0)));
+             put32(d, n, le32(d, n) - 1);
+         }},
+        {"leaf count one higher: an entry without a record",
+         [](std::string& d) {
+             const size_t n = lastChild(d, 1, rootOf(d, 1));
+             put32(d, n, le32(d, n) + 1);
+         }},
         {"cycle to the root",
          [](std::string& d) { put32(d, child0(d, rootOf(d, 0)) + 8, le32(d, tagHeader(d, 0))); }},
         {"node pointing to itself",

@@ -75,7 +75,7 @@ TEST(MdxPerl, PerlXBaseWalksOurTagsInOurOrder) {
     if (run("perl -MXBase -e 'print 1' 2>/dev/null") != "1")
         GTEST_SKIP() << "perl XBase module not installed";
     TempDir dir;
-    const int count = 300;
+    const int count = 2500;  // the bulk build's radix sort takes over from 2048 keys
     std::vector<std::string> names, nums, records;
     for (int r = 1; r <= count; ++r) {
         char buf[32];
@@ -87,13 +87,17 @@ TEST(MdxPerl, PerlXBaseWalksOurTagsInOurOrder) {
     }
     writeDbf(dir.file("people.dbf"), {{"NAME", 'C', 100}, {"NUM", 'N', 8}}, records);
 
-    // NAME maintained record by record (splits, merges), NUM built in bulk.
+    // NAME maintained record by record (splits, merges), NUM and NAMEB built in bulk.
     auto f = MdxFile::create(dir.file("people.mdx"), "people");
     f->addTag({"NAME", "NAME", "", keys::KeyType::Char, 100, false, false}, {});
     std::vector<mdx::Entry> numEntries;
     for (int r = 1; r <= count; ++r)
         numEntries.push_back({keys::numericKeyFromText(nums[r - 1]), uint32_t(r)});
     f->addTag({"NUM", "NUM", "", keys::KeyType::Numeric, 12, false, false}, numEntries);
+    // NAMEB: the same keys as NAME, built in bulk.
+    std::vector<mdx::Entry> nameEntries;
+    for (int r = 1; r <= count; ++r) nameEntries.push_back({names[r - 1], uint32_t(r)});
+    f->addTag({"NAMEB", "NAME", "", keys::KeyType::Char, 100, false, false}, nameEntries);
     std::vector<uint32_t> order(count);
     for (int i = 0; i < count; ++i) order[i] = uint32_t(i + 1);
     std::mt19937 rng(5);
@@ -102,7 +106,7 @@ TEST(MdxPerl, PerlXBaseWalksOurTagsInOurOrder) {
     for (int i = 0; i < 150; ++i) f->remove(0, names[order[i] - 1], order[i]);
     for (int i = 0; i < 150; ++i) f->insert(0, names[order[i] - 1], order[i]);
 
-    for (size_t tag = 0; tag < 2; ++tag) {
+    for (size_t tag = 0; tag < 3; ++tag) {
         SCOPED_TRACE(f->tag(tag).name);
         std::ostringstream want;
         auto c = f->cursor(tag);

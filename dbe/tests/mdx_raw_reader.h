@@ -103,6 +103,29 @@ class RawReader {
     int leafDepth_ = -1;
 };
 
+// Byte offsets of the leaf items of tag tag (0-based) in index order, for tests that change
+// entries in place.
+inline std::vector<size_t> leafItemOffsets(const std::string& d, size_t tag) {
+    const size_t h = size_t(le32(d, 544 + 32 * tag)) * 512;
+    const uint16_t itemLen = le16(d, h + 18);
+    std::vector<size_t> out;
+    std::vector<std::pair<uint32_t, int>> stack{{le32(d, h), 0}};
+    while (!stack.empty()) {
+        const auto [page, depth] = stack.back();
+        stack.pop_back();
+        const size_t off = size_t(page) * 512;
+        if (off + 1024 > d.size() || depth > 20) continue;
+        const uint32_t n = le32(d, off);
+        if (le32(d, off + 8 + size_t(n) * itemLen) == 0) {
+            for (uint32_t i = 0; i < n; ++i) out.push_back(off + 8 + size_t(i) * itemLen);
+            continue;
+        }
+        for (uint32_t i = n + 1; i-- > 0;)
+            stack.push_back({le32(d, off + 8 + size_t(i) * itemLen), depth + 1});
+    }
+    return out;
+}
+
 // Every block of the file is a tag header, a node of some tag or on the free list, and the
 // header's page count is the file size. Returns the number of free blocks.
 inline size_t checkSpace(const std::string& d, std::set<uint32_t> used) {
@@ -114,6 +137,20 @@ inline size_t checkSpace(const std::string& d, std::set<uint32_t> used) {
     }
     EXPECT_EQ(used.size() * 1024 + 2048, d.size()) << "blocks lost";
     return free;
+}
+
+// The (key, record number) pairs of the file's only tag as RawReader walks them, with the
+// space of the whole file checked; the number of free blocks into freeBlocks.
+inline std::vector<std::pair<std::string, uint32_t>> rawWalk(const std::string& path,
+                                                             size_t* freeBlocks = nullptr) {
+    const std::string d = readAll(path);
+    std::set<uint32_t> used;
+    RawReader raw(d, 0, used);
+    std::vector<std::pair<std::string, uint32_t>> out;
+    for (const auto& e : raw.walk()) out.push_back({e.key, e.recno});
+    const size_t free = checkSpace(d, used);
+    if (freeBlocks) *freeBlocks = free;
+    return out;
 }
 
 }  // namespace mdxtest

@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "dbe/error.h"
+#include "dbe/file.h"
 #include "index_list.h"
+#include "index_tags.h"
+#include "program_operations.h"
 #include "service_fixture.h"
 
 using namespace dksvc;
@@ -178,4 +184,51 @@ TEST(DataService, ATableThatCannotBeTakenStopsEmptyingBeforeAnyTableIsEmptied) {
         }
     const auto list = read("DK_B", "SPISOK32", {"ISSPRAV"});
     EXPECT_EQ(list[0].at("ISSPRAV"), "T");
+}
+
+// Reindexing the KLADR group with the program's own operations: an index file that the
+// engine refuses as damaged goes as a whole and gets every tag again, like a missing one.
+TEST(DataService, ReindexRebuildsADamagedIndexFileLikeAMissingOne) {
+    Installation inst;
+    const dk::IndexList list = dk::MakeIndexList();
+    for (const std::string& name : namesOf(DataServiceTables(2))) {
+        Installation::create("DK_S", name);
+        dbe::Table t;
+        t.setDatabaseName("DK_S");
+        t.setTableName(name);
+        dk::CreateIndexes(t, list);
+    }
+    append("DK_S", "K4NAS", {{{"NAME", "Липки"}}, {{"NAME", "Авдеево"}}});
+    const std::string mdx = dbe::resolveCaseInsensitive(inst.root() + "/SPRAV/K4NAS.MDX");
+    ASSERT_FALSE(mdx.empty());
+    const std::vector<std::string> tags = [&] {
+        dbe::Table t;
+        t.setDatabaseName("DK_S");
+        t.setTableName("K4NAS");
+        return t.indexNames();
+    }();
+    {
+        // The first tag's key type becomes one no index holds.
+        std::ifstream in(mdx, std::ios::binary);
+        std::string d((std::istreambuf_iterator<char>(in)), {});
+        in.close();
+        const size_t page = size_t(uint8_t(d.at(544))) | size_t(uint8_t(d.at(545))) << 8;
+        d.at(page * 512 + 9) = 'L';
+        std::ofstream(mdx, std::ios::binary | std::ios::trunc) << d;
+    }
+    RecordingHost host;
+    dk::IndexListUse indexes;
+    EXPECT_NO_THROW(
+        DataService(host, ProgramTableOperations(host, {})).ProcessTables(2, DataServiceTables(2)));
+    EXPECT_EQ(host.position, host.maximum);
+    dbe::Table t;
+    t.setDatabaseName("DK_S");
+    t.setTableName("K4NAS");
+    EXPECT_EQ(t.indexNames(), tags);
+    t.setIndexName("NAMEX");
+    t.open();
+    std::vector<std::string> names;
+    for (t.first(); !t.eof(); t.next())
+        names.push_back(dbe::cp1251::toUtf8(t.field("NAME").asString()));
+    EXPECT_EQ(names, (std::vector<std::string>{"Авдеево", "Липки"}));
 }
