@@ -27,6 +27,7 @@
 #include "dos_writer.h"
 #include "dbe/config.h"
 #include "dbe/table.h"
+#include "import_bench.h"
 #include "import_reference.h"
 #include "import_run.h"
 #include "same_persons.h"
@@ -37,59 +38,11 @@ using dbe::LogicalType;
 
 namespace {
 
-// Wall-clock and processor time of a stretch of work.
-struct Time {
-    double wall = 1e300, cpu = 1e300;
-    void best(const Time& t) {
-        wall = std::min(wall, t.wall);
-        cpu = std::min(cpu, t.cpu);
-    }
-};
-
-double cpuNow() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-class Stopwatch {
-  public:
-    Stopwatch() : wall_(std::chrono::steady_clock::now()), cpu_(cpuNow()) {}
-    Time elapsed() const {
-        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count(), cpuNow() - cpu_};
-    }
-
-  private:
-    std::chrono::steady_clock::time_point wall_;
-    double cpu_;
-};
-
-struct QuietHost : dkimp::RunHost {
-    void setGaugeMaximum(int) override {}
-    void setGaugePosition(int) override {}
-    void processMessages() override {}
-    bool stopRequested() override { return false; }
-    void warning(std::string_view, std::string_view) override {}
-    void runCompleted() override {}
-};
-
-// Income lines per statement, so that with the deductions and new-housing lines dkgen adds
-// a statement has about five lines.
-constexpr double kIncomeLinesPerStatement = 3.58;
-
-dkgen::GenOptions options(uint32_t persons) {
-    dkgen::GenOptions o;
-    o.persons = persons;
-    o.statements = persons;
-    o.lines = static_cast<uint64_t>(persons * kIncomeLinesPerStatement);
-    return o;
-}
-
-void useInstallation(const std::string& root) {
-    const std::string ini = root + "/dbe.ini";
-    std::ofstream(ini) << "[DK_B]\nPATH=" << root << "/BASE\n[DK_S]\nPATH=" << root << "/SPRAV\n";
-    dbe::config::loadFile(ini);
-}
+using impbench::options;
+using impbench::QuietHost;
+using impbench::Stopwatch;
+using impbench::Time;
+using impbench::useInstallation;
 
 // A served database with its tags; persons 0 gives empty working tables.
 void writeInstallation(const std::string& root, const dkgen::GenOptions& o) {
@@ -242,13 +195,7 @@ Figures measure(const std::string& root, uint32_t persons, int runs) {
     return f;
 }
 
-// Wall-clock seconds (processor seconds in brackets) at full and half size, their ratio, and
-// the ratio to the floor.
-void print(const char* what, const Time& full, const Time& half, const Time& floor) {
-    std::printf("%-44s %6.3f s (%6.3f)  half %6.3f s (%6.3f)  full/half %4.2f (%4.2f)  /floor %4.2f (%4.2f)\n", what,
-                full.wall, full.cpu, half.wall, half.cpu, full.wall / half.wall, full.cpu / half.cpu,
-                full.wall / floor.wall, full.cpu / floor.cpu);
-}
+using impbench::print;
 
 }  // namespace
 

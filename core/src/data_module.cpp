@@ -157,9 +157,10 @@ dbe::Field& TdmGORN::field(std::string_view objectName) {
 }
 
 std::vector<dbe::Table*> TdmGORN::importTables() {
-    return {&tbSpisok, &tbSved, &tbDoxod, &tbVicet, &tbNewHome, &tbKart, &tbDKM,
-            &tbKV,     &tbPVS,  &tbVM,    &tbNHK,   &tbAV,      &tbKD,   &tbK5,
-            &tbK51,    &tbK52,  &tbK5CU,  &tbK51CU, &tbK52CU,   &tbMVClc, &tbFC};
+    // the lines before their statements, the statements before the list, the tax cards last
+    return {&tbDoxod, &tbVicet, &tbNewHome, &tbSved,  &tbSpisok, &tbDKM,   &tbKV,
+            &tbPVS,   &tbVM,    &tbNHK,     &tbAV,    &tbKD,     &tbK5,    &tbK51,
+            &tbK52,   &tbK5CU,  &tbK51CU,   &tbK52CU, &tbMVClc,  &tbFC,    &tbKart};
 }
 
 std::string TdmGORN::HomeCountry::HomeCountryCode() {

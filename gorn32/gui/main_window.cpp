@@ -137,7 +137,7 @@ QFont msSansSerif() {
 
 }  // namespace
 
-TfmMain::TfmMain(QWidget* owner) : ui::Form(owner) {
+TfmMain::TfmMain(QWidget* owner) : ui::Form(owner), dlgOpnSpis(this) {
     fmMain = this;
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(QStringLiteral("Наладка для программы \"Данник\""));

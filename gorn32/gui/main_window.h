@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "form.h"
+#include "open_dialog.h"
 #include "start_check_host.h"
 #include "start_splash.h"
 
@@ -53,6 +54,7 @@ public:
     QFrame* SpeedPanel;
     QLabel* imScr;
     QFrame* StatusBar;
+    ui::OpenDialog dlgOpnSpis;  // the import command's choice of the earlier data
     QLabel* statusPanel(int i) const { return panels_[size_t(i)]; }
     QAction* menuItem(const QString& name) const { return items_.value(name); }
     QToolButton* speedButton(const QString& name) const { return buttons_.value(name); }

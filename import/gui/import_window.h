@@ -7,19 +7,12 @@
 #include <cstdint>
 #include <string>
 
-#include "form.h"
 #include "import_run.h"
 #include "run_host.h"
-#include "timers.h"
-
-class QFrame;
-class QPushButton;
+#include "run_window.h"
 
 namespace dk {
 class TdmGORN;
-}
-namespace ui {
-class Gauge;
 }
 
 namespace gorn {
@@ -31,42 +24,23 @@ extern std::string ImpSprDir;     // <program folder>/IMP, the DOS reference tab
 extern bool SpisDblFound;         // the last import wrote a row to Spis_D32
 extern bool SvedDblFound;         // the last import wrote a row to Svb_32
 
-class TfmImpSpis : public ui::Form, public dkimp::RunHost {
+class TfmImpSpis : public RunWindow {
     Q_OBJECT
   public:
     explicit TfmImpSpis(dk::TdmGORN& dm, QWidget* owner = nullptr);
 
-    QFrame* pnDisp;
-    ui::Gauge* ggImp;
-    QPushButton* bbnClose;
-    ui::StartTimer* tmStart;
-
     // The run with the window's tables.
     dkimp::ImportRun& importRun() { return run_; }
-    bool running() const { return running_; }
-
-    void setGaugeMaximum(int maximum) override;
-    void setGaugePosition(int position) override;
-    void processMessages() override;
-    bool stopRequested() override { return stopRequested_; }
-    void warning(std::string_view line1, std::string_view line2) override;
-    void runCompleted() override;
 
   protected:
     void formShow() override;
-    // While the run works, closing (or the button) only asks it to stop; the window closes
-    // once the run's event has ended.
-    bool closeQuery() override;
     void formClose(ui::CloseAction& action) override;
+    void run() override;
+    void afterRun() override;  // the flags, also after an error
 
   private:
-    void tmStartTimer();
-
     dkimp::ImportFlags flags_;
     dkimp::ImportRun run_;
-    ui::MessagePump pump_;
-    int position_ = 0;
-    bool running_ = false, stopRequested_ = false;
 };
 
 // Clears both flags, checks the source files of the kind (a notice for the first missing

@@ -170,6 +170,19 @@ inline std::vector<Row> read(const std::string& db, const std::string& name, con
     return out;
 }
 
+// One field of every visible record, in the order of the index (natural order for none).
+inline std::vector<std::string> column(const std::string& db, const std::string& name, const std::string& field,
+                                       const std::string& index = {}) {
+    dbe::Table t;
+    t.setDatabaseName(db);
+    t.setTableName(name);
+    t.setIndexName(index);
+    t.open();
+    std::vector<std::string> out;
+    for (t.first(); !t.eof(); t.next()) out.push_back(dbe::cp1251::toUtf8(t.field(field).asString()));
+    return out;
+}
+
 // One line per record as python3-dbfread reads the file: "FIELD=repr|FIELD=repr" for the
 // named fields (repr of Python: 'text', 12.5, None, datetime.date(1970, 2, 1), True).
 inline std::string dbfread(const std::string& path, const std::vector<std::string>& fields) {

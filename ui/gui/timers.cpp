@@ -10,6 +10,7 @@ StartTimer::StartTimer(QObject* owner, int intervalMs, std::function<void()> job
     : QObject(owner), job_(std::move(job)) {
     timer_.setSingleShot(true);
     timer_.setInterval(intervalMs);
+    timer_.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5% early
     connect(&timer_, &QTimer::timeout, this, [this] { guarded(job_); });
 }
 

@@ -1,0 +1,273 @@
+// The four record windows beside the duplicate windows: the values and painted captions of
+// the person windows (checks of names, numbers, dates, statuses, country, document, address),
+// the existing person's window cleared for a number no person has, the list table while the
+// existing-person window is visible; the month buttons and the three captions of the
+// statement windows; and that each window follows the current row only while it is visible.
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "db_edit.h"
+#include "person_duplicates_window.h"
+#include "person_record_windows.h"
+#include "record_captions.h"
+#include "statement_duplicates_window.h"
+#include "statement_record_windows.h"
+#include "tags.h"
+#include "windows_fixture.h"
+
+using namespace gorn;
+using namespace wintest;
+
+namespace {
+
+const QColor kRed(Qt::red), kBlack(Qt::black), kWhite(Qt::white), kMaroon(128, 0, 0);
+
+QString utf(const char* s) { return QString::fromUtf8(s); }
+
+class RecordWindows : public WindowsTest {
+  protected:
+    // The window up and its grid focused, as a user who clicked into it has it.
+    static void focusGrid(DuplicatesWindow& w) {
+        w.activateWindow();
+        ASSERT_TRUE(guitest::waitFor([&] {
+            return QApplication::focusWidget() == w.grid && w.grid->currentIndex().isValid();
+        }));
+    }
+    // Down in the grid, as a user moves to the next row.
+    static void nextRow(DuplicatesWindow& w) {
+        focusGrid(w);
+        const int row = w.grid->currentIndex().row();
+        press(Qt::Key_Down);
+        ASSERT_TRUE(guitest::waitFor([&] { return w.grid->currentIndex().row() == row + 1; }));
+    }
+};
+
+}  // namespace
+
+TEST_F(RecordWindows, PersonWindowsShowAndPaintTheirChecks) {
+    // Spis_D32 in the order of the names; NOM is the number of the existing person.
+    append("DK_S", "SPIS_D32",
+           {{{"NOM", "1"}, {"FAM", ""}, {"NAME", "Иван"}, {"INNFL", "123456789012"}, {"JOBSTATUS", "3"},
+             {"STATUS", "1"}, {"STRCODE", "804"}},
+            {{"NOM", "2"}, {"FAM", "Петров"}, {"NAME", "Пётр"}, {"OTC", "Ivanovich"}, {"INNFL", "12345678901"},
+             {"JOBSTATUS", "2"}, {"STATUS", "2"}, {"STRCODE", "999"}, {"DKOD", "21"}, {"DNOM", "45 01 123456"}},
+            {{"NOM", "99"}, {"FAM", "Сидоров"}, {"NAME", "Сидор"}, {"OTC", "Сидорович"}, {"JOBSTATUS", "1"},
+             {"STATUS", "1"}},
+            {{"NOM", "3"}, {"FAM", "Яковлев"}, {"NAME", "Яков"}, {"INNFL", "12345678901A"}, {"GNI", "77A1"},
+             {"DATEROG", "01.02.1970"}, {"JOBSTATUS", "1"}, {"STATUS", "2"}, {"STRCODE", "804"}, {"DKOD", "21"},
+             {"DNOM", "45 01 123456"}, {"TABNMB", "T-17"},
+             {"ADRES", "804,  140000,  50,  ,  Люберцы,  ,  Ленина,  1,  2,  5"}},
+            {{"NOM", "4"}, {"FAM", "Юрьев"}, {"NAME", "Юрий"}, {"INNFL", "123456789012"}, {"JOBSTATUS", "1"},
+             {"STATUS", "1"}, {"STRCODE", "643"}, {"DATEROG", "01.02.2999"},
+             {"ADRES", "643,  140000,  50,  ,  Люберцы,  ,  Ленина,  1,  2,  5"}},
+            {{"NOM", "4"}, {"FAM", "Юрьев"}, {"NAME", "Юрий"}, {"OTC", "Юрьевич"}, {"INNFL", "123456789012"},
+             {"JOBSTATUS", "1"}, {"STATUS", "1"}, {"ADRES", "643,  ,  77,  Район"}}});
+    append("DK_B", "SPISOK32",
+           {{{"NOM", "1"}, {"FAM", "Иванов"}, {"NAME", "Иван"}, {"INNFL", "123456789012"}, {"JOBSTATUS", "1"},
+             {"STATUS", "1"}, {"DATEROG", "03.04.1960"}},
+            {{"NOM", "2"}, {"FAM", "Петров"}, {"NAME", "Петр"}, {"JOBSTATUS", "2"}, {"STATUS", "2"},
+             {"STRCODE", "643"}},
+            {{"NOM", "3"}, {"FAM", "Яковлев"}, {"NAME", "Яков"}, {"STATUS", "1"}, {"JOBSTATUS", "1"}}});
+
+    struct Shown {
+        const char* what;
+        const char *fam, *birth, *job, *status, *country, *doc;
+        QColor gbFam, gbName, gbOtc, lbINN, lbDateBorn, lbGNI, lbJobStatus, lbStatus, lbCountry, gbDoc, gbAdres;
+    };
+    // The imported rows, in the grid's order.
+    const Shown imported[] = {
+        {"blank surname, unknown job status, resident with a foreign code", "", "", "", "Резидент", "", "",
+         kRed, kBlack, kBlack, kBlack, kBlack, kBlack, kRed, kBlack, kBlack, kBlack, kBlack},
+        {"ё and Latin letters, 11 digits, non-resident of an unknown country", "Петров", "", "Неосновное",
+         "Нерезидент", "", " Паспорт № 45 01 123456", kBlack, kRed, kRed, kRed, kBlack, kBlack, kBlack, kBlack,
+         kRed, kBlack, kBlack},
+        {"no taxpayer number: no date, document and address are wanted", "Сидоров", "", "Основное", "Резидент",
+         "", "", kBlack, kBlack, kBlack, kBlack, kRed, kBlack, kBlack, kBlack, kBlack, kRed, kRed},
+        {"a home address; a birth date after today", "Юрьев", "01.02.2999", "Основное", "Резидент", "", "", kBlack,
+         kBlack, kBlack, kBlack, kRed, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack},
+        {"a district in a federal city", "Юрьев", "", "Основное", "Резидент", "", "", kBlack, kBlack, kBlack,
+         kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kRed},
+        {"a letter in the number, a bad inspection code, a known country", "Яковлев", "01.02.1970", "Основное",
+         "Нерезидент", "Украина", " Паспорт № 45 01 123456", kBlack, kBlack, kBlack, kRed, kBlack, kRed, kBlack,
+         kBlack, kBlack, kBlack, kBlack},
+    };
+    TfmIFLData ifl(dm());
+    TfmSFLData sfl(dm());
+    bool ran = false;
+    whenUp(named("fmSpisDbl"), [&](QWidget* m) {
+        auto& w = *static_cast<TfmSpisDbl*>(m);
+        ran = true;
+        w.bnImp->click();
+        ASSERT_TRUE(ifl.isVisible());
+        EXPECT_FALSE(sfl.isVisible());
+        for (size_t i = 0; i < std::size(imported); ++i) {
+            const Shown& s = imported[i];
+            SCOPED_TRACE(s.what);
+            if (i > 0) nextRow(w);
+            EXPECT_EQ(ifl.edFam->text(), utf(s.fam));
+            EXPECT_EQ(ifl.edBornDate->text(), utf(s.birth));
+            EXPECT_EQ(ifl.edJobStatus->text(), utf(s.job));
+            EXPECT_EQ(ifl.edStatus->text(), utf(s.status));
+            EXPECT_EQ(ifl.edCountry->text(), utf(s.country));
+            EXPECT_EQ(ifl.edUdLich->text(), utf(s.doc));
+            const std::pair<QWidget*, QColor> captions[] = {
+                {ifl.gbFam, s.gbFam},         {ifl.gbName, s.gbName},     {ifl.gbOtc, s.gbOtc},
+                {ifl.lbINN, s.lbINN},         {ifl.lbDateBorn, s.lbDateBorn}, {ifl.lbGNI, s.lbGNI},
+                {ifl.lbJobStatus, s.lbJobStatus}, {ifl.lbStatus, s.lbStatus}, {ifl.lbCountry1, s.lbCountry},
+                {ifl.lbCountry2, s.lbCountry}, {ifl.gbDoc, s.gbDoc},       {ifl.gbAdres, s.gbAdres}};
+            for (const auto& [caption, colour] : captions)
+                EXPECT_EQ(CaptionColour(caption), colour) << caption->objectName().toStdString();
+            if (i == 5) {
+                // a foreign address keeps the region's code; lines of at most 50 and a bit
+                EXPECT_EQ(ifl.memAdres->toPlainText(),
+                          utf("804,  140000,  50,  Люберцы,  Ленина,  дом  1, \nкорп. 2,  кв. 5"));
+                EXPECT_EQ(ifl.edTabNom->text(), QStringLiteral("T-17"));
+                guitest::saveShot(&ifl, "person_record_imported");
+            }
+            if (i == 3) {  // the home form names the region
+                EXPECT_EQ(ifl.memAdres->toPlainText(),
+                          utf("643,  140000,  Московская  обл,  Люберцы,  Ленина, \nдом  1,  корп. 2,  кв. 5"));
+            }
+        }
+
+        // The existing person of the row's number; the list table follows on NomX.
+        w.bnDk->click();
+        ASSERT_TRUE(sfl.isVisible());
+        EXPECT_EQ(sfl.edFam->text(), utf("Яковлев"));
+        EXPECT_EQ(CaptionColour(sfl.lbStatus), kBlack);
+        EXPECT_EQ(dm().tbSpisok.indexName(), "NomX");
+        EXPECT_TRUE(dm().tbSpisok.active());
+        guitest::saveShot(&sfl, "person_record_existing");
+        if (guitest::underWindowManager()) {  // the three windows side by side, as a user has them
+            EXPECT_TRUE(guitest::waitFramed(&sfl));
+            ifl.move(w.frameGeometry().right() + 4, w.y());
+            sfl.move(w.frameGeometry().right() + 4, ifl.frameGeometry().bottom() + 4);
+            guitest::waitFor([] { return false; }, 300);
+            guitest::saveScreenShot("person_records_beside_duplicates");
+        }
+        focusGrid(w);
+        press(Qt::Key_Up);  // Юрьев, number 4: no such person, the window is cleared
+        ASSERT_TRUE(guitest::waitFor([&] { return ifl.edOtc->text() == utf("Юрьевич"); }));
+        EXPECT_EQ(sfl.edFam->text(), QString());
+        EXPECT_EQ(sfl.edStatus->text(), QString());
+        EXPECT_EQ(CaptionColour(sfl.gbFam), kRed);
+        EXPECT_EQ(CaptionColour(sfl.lbStatus), kRed);
+        for (int i = 0; i < 3; ++i) press(Qt::Key_Up);  // Петров, number 2
+        ASSERT_TRUE(guitest::waitFor([&] { return sfl.edFam->text() == utf("Петров"); }));
+        EXPECT_EQ(sfl.edName->text(), utf("Петр"));
+        EXPECT_EQ(sfl.edCountry->text(), utf("Россия"));
+        EXPECT_EQ(CaptionColour(sfl.gbName), kBlack);
+
+        // Hidden, the existing-person window leaves the list closed on FIOBORN and no longer
+        // follows the rows; the imported-person window goes on alone.
+        sfl.OKBtn->click();
+        EXPECT_FALSE(sfl.isVisible());
+        EXPECT_FALSE(dm().tbSpisok.active());
+        EXPECT_EQ(dm().tbSpisok.indexName(), "FIOBORN");
+        focusGrid(w);
+        press(Qt::Key_Up);
+        ASSERT_TRUE(guitest::waitFor([&] { return ifl.edFam->text().isEmpty(); }));
+        EXPECT_EQ(sfl.edFam->text(), utf("Петров"));
+        // A row change while the grid has no focus changes neither window.
+        ifl.activateWindow();
+        ASSERT_TRUE(guitest::waitFor([&] { return QApplication::activeWindow() == &ifl; }));
+        w.tbSpisDbl.last();
+        EXPECT_TRUE(ifl.edFam->text().isEmpty());
+        w.setModalResult(ui::mrOk);
+    });
+    ShowSpisDbl(dm());
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(ifl.isVisible()) << "the duplicate window closes its record windows";
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join("\n").toStdString();
+}
+
+TEST_F(RecordWindows, StatementWindowsMarkMonthsAndPaintTheirCaptions) {
+    // Svb_32 by FIO; each row pairs with the existing statement of its IDDOK.
+    append("DK_S", "SVB_32",
+           {{{"FIO", "Антонов  А.А."}, {"IDDOK", "       1"}, {"MES", "1111"}, {"SOVDOH3", "100"}},
+            {{"FIO", "Борисов  Б.Б."}, {"IDDOK", "      77"}, {"MES", "0 10"}},
+            {{"FIO", "Ivanov"}, {"IDDOK", "       2"}, {"TOTSUMMAT", "5"}}});
+    append("DK_B", "SVBASE32",
+           {{{"ID", "        1"}, {"IDDOK", "       1"}, {"FIO", "Антонов  А.А."}, {"MES", "111111111111"},
+             {"DSVED", "15.01.2000"}},
+            {{"ID", "        2"}, {"IDDOK", "       2"}, {"FIO", "Иванов  И."}, {"TOTSUMMAT", "12,5"}}});
+    struct Shown {
+        const char* what;
+        const char *mesI, *mesS;  // pressed month buttons as "1" and "0"
+        QColor fioI, perI, sovI, fioS, perS, sovS;
+    };
+    const Shown rows[] = {
+        // Latin letters sort before Cyrillic ones
+        {"no month and no monthly income, but a material benefit", "000000000000", "000000000000", kRed, kWhite,
+         kWhite, kBlack, kWhite, kWhite},
+        {"a short MES leaves the months after it raised; months alone leave the income maroon", "111100000000",
+         "111111111111", kBlack, kWhite, kWhite, kBlack, kWhite, kMaroon},
+        {"no existing statement: an empty window", "001000000000", "000000000000", kBlack, kWhite, kMaroon, kRed,
+         kMaroon, kMaroon},
+    };
+    TfmSvedRecI recI;
+    TfmSvedRecS recS;
+    auto months = [](TfmSvedRecI& w) {
+        std::string s;
+        for (QToolButton* b : w.sbnMonths) {
+            s += b->isChecked() ? '1' : '0';
+            // a pressed month is black and bold, a raised one grey and regular
+            EXPECT_EQ(b->palette().color(QPalette::Disabled, QPalette::ButtonText),
+                      b->isChecked() ? kBlack : QColor(128, 128, 128));
+            EXPECT_EQ(b->font().bold(), b->isChecked());
+        }
+        return s;
+    };
+    bool ran = false;
+    whenUp(named("fmSvedDbl"), [&](QWidget* m) {
+        auto& w = *static_cast<TfmSvedDbl*>(m);
+        ran = true;
+        EXPECT_EQ(ui::tagOf(w.bnImp), 1);
+        EXPECT_EQ(ui::tagOf(w.bnDk), 2);
+        w.bnDk->click();
+        w.bnImp->click();
+        ASSERT_TRUE(recI.isVisible() && recS.isVisible());
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            const Shown& s = rows[i];
+            SCOPED_TRACE(s.what);
+            if (i > 0) nextRow(w);
+            EXPECT_EQ(months(recI), s.mesI);
+            EXPECT_EQ(months(recS), s.mesS);
+            EXPECT_EQ(CaptionColour(recI.lbFio), s.fioI);
+            EXPECT_EQ(CaptionColour(recI.gbPer), s.perI);
+            EXPECT_EQ(CaptionColour(recI.gbSovDoh), s.sovI);
+            EXPECT_EQ(CaptionColour(recS.lbFio), s.fioS);
+            EXPECT_EQ(CaptionColour(recS.gbPer), s.perS);
+            EXPECT_EQ(CaptionColour(recS.gbSovDoh), s.sovS);
+            if (i == 0) {
+                EXPECT_EQ(recS.dbeSums[2][0]->text(), QStringLiteral("12,5"));
+            }
+            if (i == 1) {
+                EXPECT_EQ(recS.dbeDSved->text(), QStringLiteral("15.01.2000"));
+                EXPECT_EQ(recI.dbeSovDoh[2]->text(), QStringLiteral("100"));
+                EXPECT_TRUE(recI.dbeDSved->text().isEmpty()) << "an empty date shows empty";
+                guitest::saveShot(&recI, "statement_record_imported");
+                guitest::saveShot(&recS, "statement_record_existing");
+            }
+        }
+        // A hidden window is not refreshed; shown again it has the current row.
+        recI.OKBtn->click();
+        EXPECT_FALSE(recI.isVisible());
+        focusGrid(w);
+        press(Qt::Key_Up);
+        ASSERT_TRUE(guitest::waitFor([&] { return months(recS) == "111111111111"; }));
+        EXPECT_EQ(months(recI), "001000000000");
+        w.bnImp->click();
+        EXPECT_EQ(months(recI), "111100000000");
+        w.setModalResult(ui::mrOk);
+    });
+    ShowSvedDbl(dm(), 3);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(recI.isVisible() || recS.isVisible());
+    EXPECT_EQ(recI.record(), nullptr) << "no binding outlives the duplicate window";
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join("\n").toStdString();
+}

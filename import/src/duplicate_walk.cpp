@@ -1,0 +1,35 @@
+#include "duplicate_walk.h"
+
+#include "dbe/cp1251.h"
+#include "dbe/table.h"
+
+namespace dkimp {
+
+void WalkDuplicateRows(RunHost& host, dbe::Table& rows, const std::function<bool()>& carryOut) {
+    RunGauge gauge(host);
+    gauge.setMaximum(static_cast<int>(rows.recordCount()));
+    rows.first();
+    uint32_t passed = 0;  // the last row left in place: a deletion that goes back to it was at the end
+    while (!rows.eof() && !rows.isEmpty() && !host.stopRequested()) {
+        const uint32_t row = rows.recNo();
+        const bool done = carryOut();
+        gauge.step();
+        if (done) {
+            rows.deleteRecord();
+            if (rows.recNo() == passed) break;
+        } else {
+            passed = row;
+            rows.next();
+        }
+        host.processMessages();
+    }
+    if (!host.stopRequested()) {
+        gauge.finish();
+        host.runCompleted();
+    } else {
+        host.warning(dbe::cp1251::fromUtf8("Процесс включения остановлен пользователем"), "");
+    }
+    rows.first();
+}
+
+}  // namespace dkimp

@@ -1,0 +1,353 @@
+// Both inclusion runs without a window: the marks that act, the numbering of added persons
+// and statements, dates copied only when set, the lines of a replaced statement replaced
+// whatever their codes, rows left in place, a stop, and an engine error in the middle of a
+// row (the row stays, what was done before stays done, nothing half written).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "data_module.h"
+#include "dbe/error.h"
+#include "import_fixture.h"
+#include "person_inclusion.h"
+#include "statement_inclusion.h"
+
+using namespace imptest;
+
+namespace {
+
+const std::string kRepl = "з", kAdd = "д";
+
+// The list of persons by NOM, as "NOM FAM NAME OTC INNFL DATEROG DATADOLJN ISSPRAV".
+std::vector<std::string> persons() {
+    std::vector<std::string> out;
+    for (const Row& r : read("DK_B", "SPISOK32", {"NOM", "FAM", "NAME", "OTC", "INNFL", "DATEROG", "DATADOLJN", "ISSPRAV"}))
+        out.push_back(r.at("NOM") + " " + r.at("FAM") + " " + r.at("NAME") + " " + r.at("OTC") + " " + r.at("INNFL") +
+                      " " + r.at("DATEROG") + " " + r.at("DATADOLJN") + " " + r.at("ISSPRAV"));
+    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+        return std::stoll(a) < std::stoll(b);
+    });
+    return out;
+}
+
+// The rows left in Spis_D32 (or Svb_32), "FAM:INCL" (or "FIO:INCL").
+std::vector<std::string> leftRows(const char* table, const char* name) {
+    std::vector<std::string> out;
+    for (const Row& r : read("DK_S", table, {name, "INCL"})) out.push_back(r.at(name) + ":" + r.at("INCL"));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class InclusionRuns : public ::testing::Test {
+  protected:
+    // The duplicate table as the window has it: open in FIOX order.
+    static void openDuplicates(dbe::Table& t, const char* name) {
+        t.setDatabaseName("DK_S");
+        t.setTableName(name);
+        t.setIndexName("FIOX");
+        t.open();
+    }
+    dk::TdmGORN& dm() {
+        if (!dm_) dm_ = std::make_unique<dk::TdmGORN>();
+        return *dm_;
+    }
+    // The person run as its window runs it: the list open on NomX, set back afterwards.
+    void runPersons(RecordingHost& host) {
+        dbe::Table dup;
+        openDuplicates(dup, "SPIS_D32");
+        dbe::Table& list = dm().tbSpisok;
+        list.setIndexName("NomX");
+        list.open();
+        struct Back {
+            dbe::Table& l;
+            ~Back() {
+                l.close();
+                l.setIndexName("FIOBORN");
+            }
+        } back{list};
+        dkimp::PersonInclusion(host, dup, list).Run();
+    }
+
+    Installation inst_;
+    std::unique_ptr<dk::TdmGORN> dm_;
+};
+
+}  // namespace
+
+TEST_F(InclusionRuns, PersonRunCarriesOutTheMarksAndLeavesTheRest) {
+    append("DK_B", "SPISOK32",
+           {{{"NOM", "3"}, {"FAM", "Антонов"}, {"NAME", "Антон"}, {"OTC", "Антонович"}, {"INNFL", "111111111111"},
+             {"DATEROG", "01.01.1960"}, {"DATADOLJN", "02.02.1990"}, {"ISSPRAV", "T"}},
+            {{"NOM", "7"}, {"FAM", "Борисов"}, {"NAME", "Борис"}, {"INNFL", "222222222222"}, {"DATEROG", "03.03.1963"}},
+            {{"NOM", "5"}, {"FAM", "Петров"}, {"NAME", "Петр"}}});
+    // Each row in FIOX order; NOM is the number of the existing person.
+    append("DK_S", "SPIS_D32",
+           {// "з" with blanks and without dates: the texts are overwritten, the dates stay
+            {{"NOM", "3"}, {"FAM", "Антонова"}, {"NAME", "Анна"}, {"INCL", kRepl}},
+            // "з" with dates: they replace the existing ones; ISSPRAV false written as false
+            {{"NOM", "7"}, {"FAM", "Борисов"}, {"NAME", "Борис"}, {"OTC", "Б."}, {"DATEROG", "04.04.1964"},
+             {"DATADOLJN", "05.05.1995"}, {"INCL", kRepl}},
+            // "з" whose person is gone: left in place with its mark
+            {{"NOM", "99"}, {"FAM", "Васильев"}, {"NAME", "Василий"}, {"INCL", kRepl}},
+            // two "д": greatest + 1 and + 2; without a date, none
+            {{"NOM", "5"}, {"FAM", "Григорьев"}, {"NAME", "Григорий"}, {"INCL", kAdd}},
+            {{"NOM", "5"}, {"FAM", "Дмитриев"}, {"NAME", "Дмитрий"}, {"DATEROG", "06.06.1966"}, {"ISSPRAV", "T"},
+             {"INCL", kAdd}},
+            // other marks and none act as none
+            {{"NOM", "5"}, {"FAM", "Егоров"}, {"NAME", "Егор"}, {"INCL", "З"}},
+            {{"NOM", "5"}, {"FAM", "Жуков"}, {"NAME", "Жук"}, {"INCL", "x"}},
+            {{"NOM", "5"}, {"FAM", "Зайцев"}, {"NAME", "Заяц"}}});
+    RecordingHost host;
+    runPersons(host);
+    EXPECT_EQ(persons(), (std::vector<std::string>{
+                             "3 Антонова Анна   01.01.1960 02.02.1990 F",
+                             "5 Петров Петр     F",
+                             "7 Борисов Борис Б.  04.04.1964 05.05.1995 F",
+                             "8 Григорьев Григорий     F",
+                             "9 Дмитриев Дмитрий   06.06.1966  T",
+                         }));
+    EXPECT_EQ(leftRows("SPIS_D32", "FAM"),
+              (std::vector<std::string>{"Васильев:з", "Егоров:З", "Жуков:x", "Зайцев:"}));
+    EXPECT_TRUE(host.completed);
+    EXPECT_EQ(host.maximum, 8);
+    EXPECT_EQ(host.position, 8);
+    EXPECT_EQ(host.turns, 8) << "the message loop runs after every row";
+    EXPECT_TRUE(host.warnings.empty());
+}
+
+TEST_F(InclusionRuns, PersonRunOnAnEmptyListNumbersFromOne) {
+    append("DK_S", "SPIS_D32", {{{"NOM", "4"}, {"FAM", "Антонов"}, {"NAME", "Антон"}, {"INCL", kAdd}}});
+    RecordingHost host;
+    runPersons(host);
+    EXPECT_EQ(persons(), (std::vector<std::string>{"1 Антонов Антон     F"}));
+    EXPECT_TRUE(leftRows("SPIS_D32", "FAM").empty());
+    EXPECT_TRUE(host.completed);
+}
+
+TEST_F(InclusionRuns, PersonRunStopsBetweenRows) {
+    append("DK_S", "SPIS_D32",
+           {{{"NOM", "1"}, {"FAM", "Антонов"}, {"INCL", kAdd}},
+            {{"NOM", "1"}, {"FAM", "Борисов"}, {"INCL", kAdd}},
+            {{"NOM", "1"}, {"FAM", "Васильев"}, {"INCL", kAdd}}});
+    RecordingHost host;
+    host.stopAfter = 1;  // the stop is seen after the first row
+    runPersons(host);
+    EXPECT_EQ(persons(), (std::vector<std::string>{"1 Антонов      F"}));
+    EXPECT_EQ(leftRows("SPIS_D32", "FAM"), (std::vector<std::string>{"Борисов:д", "Васильев:д"}));
+    EXPECT_FALSE(host.completed);
+    EXPECT_EQ(host.warnings, (std::vector<std::string>{"Процесс включения остановлен пользователем / "}));
+}
+
+TEST_F(InclusionRuns, PersonRunErrorLeavesTheRowAndResumesTheDisplay) {
+    // The greatest number does not leave room for one more in NOM's 11 places.
+    append("DK_B", "SPISOK32",
+           {{{"NOM", "99999999999"}, {"FAM", "Последний"}}, {{"NOM", "2"}, {"FAM", "Антонов"}, {"NAME", "Антон"}}});
+    append("DK_S", "SPIS_D32",
+           {{{"NOM", "2"}, {"FAM", "Антонов"}, {"NAME", "Антоний"}, {"INCL", kRepl}},
+            {{"NOM", "2"}, {"FAM", "Борисов"}, {"INCL", kAdd}},
+            {{"NOM", "2"}, {"FAM", "Васильев"}, {"INCL", kRepl}}});
+    dbe::Table dup;
+    openDuplicates(dup, "SPIS_D32");
+    dbe::Table& list = dm().tbSpisok;
+    list.setIndexName("NomX");
+    list.open();
+    RecordingHost host;
+    EXPECT_THROW(dkimp::PersonInclusion(host, dup, list).Run(), dbe::Error);
+    EXPECT_FALSE(dup.controlsDisabled()) << "the display follows its table again";
+    EXPECT_EQ(list.state(), dbe::TableState::Browse) << "the append was cancelled";
+    EXPECT_EQ(list.recordCount(), 2u);
+    list.close();
+    list.setIndexName("FIOBORN");
+    EXPECT_EQ(leftRows("SPIS_D32", "FAM"), (std::vector<std::string>{"Борисов:д", "Васильев:з"}));
+    EXPECT_EQ(persons()[0], "2 Антонов Антоний     F") << "the row before was carried out";
+    EXPECT_FALSE(host.completed);
+}
+
+namespace {
+
+// The statements by ID as "ID|IDDOK|NOM|FIO|DSVED|DATAVID|SUMRASH", and the lines of every
+// statement key in file order as "ID KOD SUM KODSK" (incomes), "ID KOD SUM" (deductions) and
+// "ID NAME" (new housing).
+std::vector<std::string> statements() {
+    std::vector<std::string> out;
+    for (const Row& r : read("DK_B", "SVBASE32", {"ID", "IDDOK", "NOM", "FIO", "DSVED", "DATAVID", "SUMRASH"}))
+        out.push_back(r.at("ID") + "|" + r.at("IDDOK") + "|" + r.at("NOM") + "|" + r.at("FIO") + "|" + r.at("DSVED") +
+                      "|" + r.at("DATAVID") + "|" + r.at("SUMRASH"));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+std::vector<std::string> lines() {
+    std::vector<std::string> out;
+    for (const Row& r : read("DK_B", "DOXOD22", {"ID", "KOD", "SUM", "KODSK"}))
+        out.push_back("D" + r.at("ID") + " " + r.at("KOD") + " " + r.at("SUM") + " " + r.at("KODSK"));
+    for (const Row& r : read("DK_B", "VICET22", {"ID", "KOD", "SUM"}))
+        out.push_back("V" + r.at("ID") + " " + r.at("KOD") + " " + r.at("SUM"));
+    for (const Row& r : read("DK_B", "NH22", {"ID", "NAME"})) out.push_back("N" + r.at("ID") + " " + r.at("NAME"));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string id9(int n) { return std::string(9 - std::to_string(n).size(), ' ') + std::to_string(n); }
+std::string dok8(int n) { return std::string(8 - std::to_string(n).size(), ' ') + std::to_string(n); }
+
+class StatementRuns : public InclusionRuns {
+  protected:
+    // The data module's tables as the window opens them; the source tables point at the
+    // source folder with the kind's table names, as the import left them.
+    void openTables(uint8_t kind) {
+        dk::TdmGORN& m = dm();
+        const bool dos = kind == 2;
+        const std::pair<dbe::Table*, const char*> sources[] = {
+            {&m.tbDosDoxod, dos ? "Doxod" : "Doxod22"},
+            {&m.tbDosVicet, dos ? "Vicet" : "Vicet22"},
+            {&m.tbDosNewHome, dos ? "Object" : "NH22"}};
+        for (const auto& [t, name] : sources) {
+            t->setDatabaseName(inst_.source());
+            t->setTableName(name);
+        }
+        m.tbSved.setIndexName("IdDokX");
+        for (dbe::Table* t : {&m.tbSved, &m.tbVicet, &m.tbDoxod, &m.tbNewHome, &m.tbDosDoxod, &m.tbDosVicet,
+                              &m.tbDosNewHome})
+            t->open();
+    }
+    void closeTables() {
+        dk::TdmGORN& m = dm();
+        for (dbe::Table* t : {&m.tbSved, &m.tbVicet, &m.tbDoxod, &m.tbNewHome, &m.tbDosDoxod, &m.tbDosVicet,
+                              &m.tbDosNewHome})
+            t->close();
+        m.tbSved.setIndexName("NomX");
+    }
+    void run(RecordingHost& host, uint8_t kind) {
+        openTables(kind);
+        dbe::Table dup;
+        openDuplicates(dup, "SVB_32");
+        dkimp::StatementInclusion(host, dm(), dup, kind).Run();
+        dup.close();
+        closeTables();
+    }
+};
+
+}  // namespace
+
+TEST_F(StatementRuns, WinStatementsReplacedAndAddedWithTheirLines) {
+    createWinSource(inst_.source());
+    append("DK_B", "SVBASE32",
+           {{{"ID", id9(1)}, {"IDDOK", dok8(10)}, {"NOM", "1"}, {"FIO", "Старый"}, {"DSVED", "01.01.1999"},
+             {"DATAVID", "02.01.1999"}, {"SUMRASH", "5"}},
+            {{"ID", id9(2)}, {"IDDOK", dok8(20)}, {"NOM", "2"}, {"FIO", "Старый"}},
+            {{"ID", id9(3)}, {"IDDOK", dok8(30)}, {"NOM", "3"}, {"FIO", "Старый"}},
+            {{"ID", id9(4)}, {"IDDOK", dok8(40)}, {"NOM", "4"}, {"FIO", "Старый"}},
+            // keys that are no whole numbers, last in their tags: the numbering passes over them
+            {{"ID", "      ABC"}, {"IDDOK", "     ABC"}, {"NOM", "8"}, {"FIO", "Чужой"}}});
+    // The old lines: codes of digits, and codes outside the digits, which go all the same.
+    append("DK_B", "DOXOD22", {{{"ID", id9(1)}, {"KOD", "1000"}, {"SUM", "10"}, {"KODSK", "1"}},
+                               {{"ID", id9(1)}, {"KOD", "A1"}, {"SUM", "11"}, {"KODSK", "1"}},
+                               {{"ID", id9(2)}, {"KOD", "1000"}, {"SUM", "20"}, {"KODSK", "1"}},
+                               {{"ID", id9(3)}, {"KOD", "1000"}, {"SUM", "30"}, {"KODSK", "1"}}});
+    append("DK_B", "VICET22", {{{"ID", id9(1)}, {"KOD", "01"}, {"SUM", "1"}}, {{"ID", id9(1)}, {"KOD", "XY"}, {"SUM", "2"}}});
+    append("DK_B", "NH22", {{{"ID", id9(1)}, {"NAME", "Старый дом"}}});
+    // The source lines of the imported statements, by their key IDWIN_I.
+    const std::string src = inst_.source();
+    append(src, "DOXOD22", {{{"ID", id9(101)}, {"KOD", "2000"}, {"SUM", "100"}, {"KODSK", ""}, {"SK", "0"}},
+                            {{"ID", id9(105)}, {"KOD", "2010"}, {"SUM", "500"}, {"KODSK", "3"}, {"SK", "4"}},
+                            {{"ID", id9(101)}, {"KOD", "2020"}, {"SUM", "101"}, {"KODSK", "2"}, {"SK", "1"}},
+                            {{"ID", id9(777)}, {"KOD", "9999"}, {"SUM", "7"}, {"KODSK", "1"}, {"SK", "1"}}});
+    append(src, "VICET22", {{{"ID", id9(101)}, {"KOD", "02"}, {"SUM", "3"}}});
+    append(src, "NH22", {{{"ID", id9(105)}, {"NAME", "Новый дом"}}});
+    append("DK_S", "SVB_32",
+           {// keeps its number, which is the imported one; the date only where the row has one
+            {{"FIO", "Антонов"}, {"NOM", "1"}, {"IDDOK", dok8(10)}, {"IDDOK_I", dok8(10)}, {"IDWIN_I", id9(101)},
+             {"DATAVID", "03.03.2000"}, {"INCL", kRepl}},
+            // the imported number belongs to another statement: the greatest + 1; no source lines
+            {{"FIO", "Борисов"}, {"NOM", "2"}, {"IDDOK", dok8(20)}, {"IDDOK_I", dok8(30)}, {"IDWIN_I", id9(102)},
+             {"INCL", kRepl}},
+            // the imported number is free: it is taken
+            {{"FIO", "Васильев"}, {"NOM", "4"}, {"IDDOK", dok8(40)}, {"IDDOK_I", dok8(55)}, {"IDWIN_I", id9(103)},
+             {"INCL", kRepl}},
+            // two additions: the free number, then the greatest + 1; keys greatest + 1 and + 2
+            {{"FIO", "Григорьев"}, {"NOM", "3"}, {"IDDOK", dok8(30)}, {"IDDOK_I", dok8(60)}, {"IDWIN_I", id9(105)},
+             {"DSVED", "04.04.2000"}, {"INCL", kAdd}},
+            {{"FIO", "Дмитриев"}, {"NOM", "3"}, {"IDDOK", dok8(30)}, {"IDDOK_I", dok8(60)}, {"IDWIN_I", id9(106)},
+             {"INCL", kAdd}},
+            // no existing statement: left in place
+            {{"FIO", "Егоров"}, {"NOM", "9"}, {"IDDOK", dok8(77)}, {"IDDOK_I", dok8(77)}, {"INCL", kRepl}},
+            // "з" twice on one statement: the first moves its number, the second no longer finds it
+            {{"FIO", "Жуков"}, {"NOM", "3"}, {"IDDOK", dok8(30)}, {"IDDOK_I", dok8(88)}, {"IDWIN_I", id9(107)},
+             {"INCL", kRepl}},
+            {{"FIO", "Жуков"}, {"NOM", "3"}, {"IDDOK", dok8(30)}, {"IDDOK_I", dok8(89)}, {"IDWIN_I", id9(108)},
+             {"INCL", kRepl}},
+            {{"FIO", "Зайцев"}, {"NOM", "3"}, {"IDDOK", dok8(30)}, {"IDDOK_I", dok8(30)}}});
+    RecordingHost host;
+    run(host, 3);
+    EXPECT_EQ(statements(), (std::vector<std::string>{
+                                id9(1) + "|" + dok8(10) + "|1|Антонов|01.01.1999|03.03.2000|5",
+                                id9(2) + "|" + dok8(41) + "|2|Борисов|||",
+                                id9(3) + "|" + dok8(88) + "|3|Жуков|||",
+                                id9(4) + "|" + dok8(55) + "|4|Васильев|||",
+                                id9(5) + "|" + dok8(60) + "|3|Григорьев|04.04.2000||",
+                                id9(6) + "|" + dok8(61) + "|3|Дмитриев|||",
+                                "      ABC|     ABC|8|Чужой|||",
+                            }));
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "D" + id9(1) + " 2000 100 0", "D" + id9(1) + " 2020 101 2", "D" + id9(5) + " 2010 500 3",
+                           "N" + id9(5) + " Новый дом", "V" + id9(1) + " 02 3",
+                       }));
+    EXPECT_EQ(leftRows("SVB_32", "FIO"), (std::vector<std::string>{"Егоров:з", "Жуков:з", "Зайцев:"}));
+    EXPECT_TRUE(host.completed);
+    EXPECT_EQ(host.position, 9);
+}
+
+TEST_F(StatementRuns, DosStatementLinesByThePersonsNumber) {
+    createDosSource(inst_.source());
+    const std::string src = inst_.source();
+    append(src, "doxod", {{{"NOM", "7"}, {"KOD", "1010"}, {"SUM", "70"}, {"KSK", ""}, {"SK", "0"}},
+                          {{"NOM", "8"}, {"KOD", "1020"}, {"SUM", "80"}, {"KSK", "1"}, {"SK", "0"}}});
+    append(src, "vicet", {{{"NOM", "7"}, {"KOD", "03"}, {"SUM", "7"}}});
+    append(src, "object", {{{"NOM", "7"}, {"OBJECT", "Квартира"}}});
+    append("DK_S", "SVB_32", {{{"FIO", "Антонов  А."}, {"NOM", "1"}, {"IDDOK", dok8(1)}, {"IDDOK_I", dok8(1)},
+                               {"NOMDOS", "7"}, {"INCL", kAdd}}});
+    append("DK_B", "SVBASE32", {{{"ID", id9(1)}, {"IDDOK", dok8(1)}, {"NOM", "1"}, {"FIO", "Антонов  А."}}});
+    RecordingHost host;
+    run(host, 2);
+    EXPECT_EQ(statements()[1], id9(2) + "|" + dok8(2) + "|1|Антонов  А.|||");
+    EXPECT_EQ(lines(), (std::vector<std::string>{"D" + id9(2) + " 1010 70 0", "N" + id9(2) + " Квартира",
+                                                 "V" + id9(2) + " 03 7"}));
+}
+
+TEST_F(StatementRuns, AnErrorInARowRollsItsLinesBackAndLeavesTheRow) {
+    createWinSource(inst_.source());
+    append("DK_B", "SVBASE32", {{{"ID", id9(1)}, {"IDDOK", dok8(10)}, {"NOM", "1"}, {"FIO", "Старый"}},
+                                {{"ID", id9(2)}, {"IDDOK", dok8(20)}, {"NOM", "2"}, {"FIO", "Старый"}}});
+    append("DK_B", "DOXOD22", {{{"ID", id9(2)}, {"KOD", "1000"}, {"SUM", "20"}, {"KODSK", "1"}}});
+    append("DK_B", "VICET22", {{{"ID", id9(2)}, {"KOD", "01"}, {"SUM", "2"}}});
+    const std::string src = inst_.source();
+    append(src, "DOXOD22", {{{"ID", id9(101)}, {"KOD", "2000"}, {"SUM", "100"}, {"KODSK", "1"}, {"SK", "0"}},
+                            {{"ID", id9(102)}, {"KOD", "2000"}, {"SUM", "200"}, {"KODSK", "1"}, {"SK", "0"}}});
+    // A deduction the line table cannot hold (more than seven places before the point).
+    createTable(src, "VICET22.dbf", {{"ID", LT::Char, 9}, {"KOD", LT::Char, 2}, {"SUM", LT::Float, 15, 2}});
+    append(src, "VICET22", {{{"ID", id9(102)}, {"KOD", "09"}, {"SUM", "123456789"}}});
+    append("DK_S", "SVB_32",
+           {{{"FIO", "Антонов"}, {"NOM", "1"}, {"IDDOK", dok8(10)}, {"IDDOK_I", dok8(11)}, {"IDWIN_I", id9(101)},
+             {"INCL", kRepl}},
+            {{"FIO", "Борисов"}, {"NOM", "2"}, {"IDDOK", dok8(20)}, {"IDDOK_I", dok8(21)}, {"IDWIN_I", id9(102)},
+             {"INCL", kRepl}},
+            {{"FIO", "Васильев"}, {"NOM", "2"}, {"IDDOK", dok8(20)}, {"IDDOK_I", dok8(22)}, {"IDWIN_I", id9(103)},
+             {"INCL", kAdd}}});
+    openTables(3);
+    dbe::Table dup;
+    openDuplicates(dup, "SVB_32");
+    RecordingHost host;
+    EXPECT_THROW(dkimp::StatementInclusion(host, dm(), dup, 3).Run(), dbe::Error);
+    EXPECT_FALSE(dm().dbGorn.inTransaction());
+    EXPECT_EQ(dm().tbSved.state(), dbe::TableState::Browse) << "the statement's edit was cancelled";
+    dup.close();
+    closeTables();
+    EXPECT_EQ(statements(), (std::vector<std::string>{id9(1) + "|" + dok8(11) + "|1|Антонов|||",
+                                                      id9(2) + "|" + dok8(20) + "|2|Старый|||"}));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"D" + id9(1) + " 2000 100 1", "D" + id9(2) + " 1000 20 1",
+                                                 "V" + id9(2) + " 01 2"}))
+        << "the old lines of the row in error are back, none of its new ones stays";
+    EXPECT_EQ(leftRows("SVB_32", "FIO"), (std::vector<std::string>{"Борисов:з", "Васильев:д"}));
+    EXPECT_FALSE(host.completed);
+}
