@@ -29,37 +29,12 @@
 
 using guitest::answerNextModal;
 using guitest::waitFor;
+using guitest::named;
+using guitest::whenUp;
 using namespace gorn;
 using svctest::Installation;
 
 namespace {
-
-// Runs act() on the first modal window that satisfies is() within timeoutMs.
-void whenUp(std::function<bool(QWidget*)> is, std::function<void(QWidget*)> act, int timeoutMs = 30000) {
-    auto* poll = new QTimer(qApp);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    QObject::connect(poll, &QTimer::timeout, poll, [=] {
-        QWidget* m = QApplication::activeModalWidget();
-        if (!m || !m->isVisible() || !is(m)) {
-            if (clock->elapsed() > timeoutMs) {
-                ADD_FAILURE() << "the expected window did not come up";
-                poll->stop();
-                poll->deleteLater();
-            }
-            return;
-        }
-        poll->stop();
-        poll->deleteLater();
-        act(m);
-        if (::testing::Test::HasFailure() && QApplication::activeModalWidget() == m) m->close();
-    });
-    poll->start(10);
-}
-
-auto named(const char* name) {
-    return [name](QWidget* w) { return w->objectName() == QLatin1String(name); };
-}
 
 // The reference books with every tag of the index list, and the data module on them.
 class MainCommands : public ::testing::Test {

@@ -10,7 +10,6 @@
 #include "design_style.h"
 #include "error_box.h"
 #include "gauge.h"
-#include "gauge_steps.h"
 #include "import_source.h"
 #include "warning_dialog.h"
 #include "window_settings.h"
@@ -112,7 +111,7 @@ void TfmImpSpis::setGaugeMaximum(int maximum) {
 
 void TfmImpSpis::setGaugePosition(int position) {
     position_ = position;
-    StepGauge(*ggImp, position);
+    ggImp->stepTo(position);
 }
 
 void TfmImpSpis::processMessages() { pump_.pump(); }
