@@ -28,8 +28,8 @@
 #include "window_settings.h"
 
 using guitest::answerNextModal;
-using guitest::named;
 using guitest::waitFor;
+using guitest::named;
 using guitest::whenUp;
 using namespace gorn;
 using svctest::Installation;

@@ -7,7 +7,6 @@
 #include "design_style.h"
 #include "error_box.h"
 #include "gauge.h"
-#include "gauge_steps.h"
 #include "warning_dialog.h"
 
 namespace gorn {
@@ -89,7 +88,7 @@ void RunWindow::setGaugeMaximum(int maximum) {
 
 void RunWindow::setGaugePosition(int position) {
     position_ = position;
-    StepGauge(*ggImp, position);
+    ggImp->stepTo(position);
 }
 
 void RunWindow::processMessages() { pump_.pump(); }

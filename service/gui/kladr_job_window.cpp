@@ -123,12 +123,7 @@ void TfmImpExec::setGaugeMaximum(int maximum) {
 
 void TfmImpExec::setGaugePosition(int position) {
     position_ = position;
-    // The gauge repaints on every change; a record only counts when the bar would show it.
-    const int maximum = ggImp->maxValue();
-    if (position >= maximum || maximum == 0 ||
-        (long long)position * 100 / maximum != (long long)ggImp->progress() * 100 / maximum ||
-        (long long)position * ggImp->width() / maximum != (long long)ggImp->progress() * ggImp->width() / maximum)
-        ggImp->setProgress(position);
+    ggImp->stepTo(position);
 }
 
 void TfmImpExec::showGauge() { ggImp->setProgress(position_); }

@@ -30,6 +30,8 @@
 #include "window_settings.h"
 
 using namespace dksvc;
+using guitest::named;
+using guitest::whenUp;
 using namespace gorn;
 using svctest::Installation;
 using svctest::Row;
@@ -37,33 +39,6 @@ using dbe::LogicalType;
 
 namespace {
 
-// Runs act() on the first modal window that satisfies is() within timeoutMs (the region
-// window stays modal beneath the windows it opens, so the next one is told by its kind).
-void whenUp(std::function<bool(QWidget*)> is, std::function<void(QWidget*)> act, int timeoutMs = 30000) {
-    auto* poll = new QTimer(qApp);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    QObject::connect(poll, &QTimer::timeout, poll, [=] {
-        QWidget* m = QApplication::activeModalWidget();
-        if (!m || !m->isVisible() || !is(m)) {
-            if (clock->elapsed() > timeoutMs) {
-                ADD_FAILURE() << "the expected window did not come up";
-                poll->stop();
-                poll->deleteLater();
-            }
-            return;
-        }
-        poll->stop();
-        poll->deleteLater();
-        act(m);
-        if (::testing::Test::HasFailure() && QApplication::activeModalWidget() == m) m->close();
-    });
-    poll->start(10);
-}
-
-auto named(const char* name) {
-    return [name](QWidget* w) { return w->objectName() == QLatin1String(name); };
-}
 bool isFileDialog(QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; }
 
 void sendKey(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {

@@ -17,6 +17,13 @@ void Gauge::setProgress(int v) {
     changed();
 }
 
+void Gauge::stepTo(int v) {
+    const long long maximum = max_, now = progress_;
+    if (v >= maximum || maximum == 0 || v * 100 / maximum != now * 100 / maximum ||
+        v * width() / maximum != now * width() / maximum)
+        setProgress(v);
+}
+
 int Gauge::percentDone() const {
     return max_ == 0 ? 0 : int((long long)progress_ * 100 / max_);
 }

@@ -18,6 +18,10 @@ public:
     int progress() const { return progress_; }
     void setProgress(int v);
     void addProgress(int delta) { setProgress(progress_ + delta); }
+    // For a job that moves the gauge one record at a time: moves it only when the bar or the
+    // percentage would show the difference, and always onto the maximum, so that the repaint
+    // on every change costs nothing on the rows between.
+    void stepTo(int v);
     // Whole percent done, truncated; 0 for a maximum of 0.
     int percentDone() const;
     QString percentText() const;

@@ -104,6 +104,24 @@ TEST(Gauge, PercentTextColoursAndRepaint) {
     guitest::saveShot(&g, "Gauge");
 }
 
+TEST(Gauge, StepsShowOnlyWhatTheBarOrThePercentageShows) {
+    ui::Gauge g;
+    g.resize(200, 20);
+    g.setMaxValue(100000);
+    struct Case {
+        int to, shown;  // stepTo(to) leaves the gauge at shown
+    };
+    // 100 000 rows on 200 pixels: a pixel every 500 rows, a percent every 1 000.
+    for (const Case c : {Case{1, 0}, Case{499, 0}, Case{500, 500}, Case{999, 500}, Case{1000, 1000},
+                         Case{99999, 99999}, Case{100000, 100000}}) {
+        g.stepTo(c.to);
+        EXPECT_EQ(g.progress(), c.shown) << c.to;
+    }
+    g.setMaxValue(0);
+    g.stepTo(3);
+    EXPECT_EQ(g.progress(), 0);  // cut to the maximum, as any position
+}
+
 TEST(WindowTitles, AnotherProcessHoldingATitleIsFoundUntilItEnds) {
     const QString title = QStringLiteral("Обновитель \"Данника\" тест %1").arg(QCoreApplication::applicationPid());
     EXPECT_FALSE(ui::topLevelWindowExists(title));
