@@ -287,8 +287,7 @@ TEST_F(ImportCommand, AnImportOfOverlappingDosDataThroughBothDuplicateWindows) {
         {named("fmSpisDbl"), [&](QWidget* m) {
              auto& w = *static_cast<TfmSpisDbl*>(m);
              EXPECT_EQ(w.tbSpisDbl.recordCount(), 2u);
-             w.activateWindow();
-             ASSERT_TRUE(guitest::waitFor([&] { return QApplication::focusWidget() == w.grid; }));
+             ASSERT_TRUE(guitest::focusInWindow(&w, w.grid));
              QTest::keyClick(w.grid, Qt::Key_Insert);  // АНТОНОВ replaces Антонов
              QTest::keyClick(w.grid, Qt::Key_Down);
              QTest::keyClick(w.grid, Qt::Key_Insert, Qt::AltModifier);  // Борисов is added once more

@@ -56,10 +56,8 @@ class DuplicateWindows : public WindowsTest {
         EXPECT_TRUE(ran);
     }
     static void focusGrid(DuplicatesWindow& w) {
-        w.activateWindow();
-        ASSERT_TRUE(guitest::waitFor([&] {
-            return QApplication::focusWidget() == w.grid && w.grid->currentIndex().isValid();
-        }));
+        ASSERT_TRUE(guitest::focusInWindow(&w, w.grid));
+        ASSERT_TRUE(guitest::waitFor([&] { return w.grid->currentIndex().isValid(); }));
     }
     static int row(DuplicatesWindow& w) { return w.grid->currentIndex().row(); }
     static void toRow(DuplicatesWindow& w, int r) {

@@ -139,8 +139,7 @@ TEST_F(InclusionWindows, CtrlEnterWithoutAMarkRunsNothingAndCloses) {
             finishRun(*static_cast<RunWindow*>(p), seen, nullptr);
             asked = noteCloseQuestion(3000);
         });
-        w.activateWindow();
-        ASSERT_TRUE(guitest::waitFor([&] { return QApplication::focusWidget() == w.grid; }));
+        ASSERT_TRUE(guitest::focusInWindow(&w, w.grid));
         press(Qt::Key_Return, Qt::ControlModifier);
         EXPECT_TRUE(asked && !*asked) << "no mark is left: no question";
         EXPECT_FALSE(w.isVisible());

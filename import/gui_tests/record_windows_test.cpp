@@ -32,10 +32,8 @@ class RecordWindows : public WindowsTest {
   protected:
     // The window up and its grid focused, as a user who clicked into it has it.
     static void focusGrid(DuplicatesWindow& w) {
-        w.activateWindow();
-        ASSERT_TRUE(guitest::waitFor([&] {
-            return QApplication::focusWidget() == w.grid && w.grid->currentIndex().isValid();
-        }));
+        ASSERT_TRUE(guitest::focusInWindow(&w, w.grid));
+        ASSERT_TRUE(guitest::waitFor([&] { return w.grid->currentIndex().isValid(); }));
     }
     // Down in the grid, as a user moves to the next row.
     static void nextRow(DuplicatesWindow& w) {
@@ -173,8 +171,10 @@ TEST_F(RecordWindows, PersonWindowsShowAndPaintTheirChecks) {
         ASSERT_TRUE(guitest::waitFor([&] { return ifl.edFam->text().isEmpty(); }));
         EXPECT_EQ(sfl.edFam->text(), utf("Петров"));
         // A row change while the grid has no focus changes neither window.
-        ifl.activateWindow();
-        ASSERT_TRUE(guitest::waitFor([&] { return QApplication::activeWindow() == &ifl; }));
+        ASSERT_TRUE(guitest::waitFor([&] {
+            if (QApplication::activeWindow() != &ifl) ifl.activateWindow();  // asked again, as above
+            return QApplication::activeWindow() == &ifl;
+        }));
         w.tbSpisDbl.last();
         EXPECT_TRUE(ifl.edFam->text().isEmpty());
         w.setModalResult(ui::mrOk);

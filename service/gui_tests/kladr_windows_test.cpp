@@ -135,10 +135,8 @@ class KladrWindows : public ::testing::Test {
         bool ran = false;
         whenUp(named("fmImpKladr"), [&](QWidget* w) {
             auto* window = static_cast<TfmImpKladr*>(w);
-            window->activateWindow();
-            ASSERT_TRUE(guitest::waitFor([&] {
-                return window->dbgImpKladr->currentIndex().isValid() && QApplication::focusWidget() == window->dbgImpKladr;
-            }));
+            ASSERT_TRUE(guitest::focusInWindow(window, window->dbgImpKladr));
+            ASSERT_TRUE(guitest::waitFor([&] { return window->dbgImpKladr->currentIndex().isValid(); }));
             ran = true;
             act(*window);
         });

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
 #include <QTableView>
 #include <QScreen>
@@ -31,6 +33,49 @@
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace guitest {
+
+// After a failure inside a modal window's handler: closes the window so that its modal loop
+// ends and the test can go on to report. A close question that comes up on the way is
+// answered "yes" (the button OKBtn of the question dialog), or the window would stay.
+inline void closeAfterFailure(QWidget* window) {
+    QPointer<QWidget> target(window);
+    auto* poll = new QTimer(qApp);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, clock, target] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!target || !target->isVisible() || clock->elapsed() > 20000) {
+            poll->stop();
+            poll->deleteLater();
+            return;
+        }
+        if (modal && modal != target) {
+            if (auto* yes = modal->findChild<QAbstractButton*>(QStringLiteral("OKBtn")))
+                yes->click();
+            else
+                modal->close();
+        } else if (modal == target) {
+            target->close();
+        }
+    });
+    poll->start(20);
+}
+
+// Activates the window and gives the widget the focus, as a user's click into it does; asks
+// again until it holds, since a window manager may first activate a window that has just
+// been shown beside it. Returns whether the widget has the focus.
+inline bool focusInWindow(QWidget* window, QWidget* widget, int timeoutMs = 8000) {
+    QElapsedTimer t;
+    t.start();
+    while (QApplication::focusWidget() != widget && t.elapsed() < timeoutMs) {
+        window->activateWindow();
+        window->raise();
+        widget->setFocus(Qt::MouseFocusReason);
+        for (int i = 0; i < 10 && QApplication::focusWidget() != widget; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return QApplication::focusWidget() == widget;
+}
 
 // Runs act() on the first modal window that comes up within timeoutMs. When the test has
 // failed inside act() and the window is still up, it is closed, so that its modal loop ends.
@@ -58,7 +103,7 @@ inline void answerNextModal(std::function<void(QWidget*)> act, int timeoutMs = 3
         // test ends instead of waiting in its event loop.
         if (!*late) act(modal);
         if ((*late || ::testing::Test::HasFailure()) && QApplication::activeModalWidget() == modal)
-            modal->close();
+            closeAfterFailure(modal);
     });
     poll->start(10);
 }
@@ -83,7 +128,7 @@ inline void whenUp(std::function<bool(QWidget*)> is, std::function<void(QWidget*
         poll->stop();
         poll->deleteLater();
         act(m);
-        if (::testing::Test::HasFailure() && QApplication::activeModalWidget() == m) m->close();
+        if (::testing::Test::HasFailure() && QApplication::activeModalWidget() == m) closeAfterFailure(m);
     });
     poll->start(10);
 }
