@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "../../dbe/tests/command_output.h"
 #include "dbe/error.h"
 #include "index_list.h"
 #include "installation.h"
@@ -35,13 +36,8 @@ struct QuietHost : dk::StartCheckHost {
 
 // Standard output and error of the command, and whether it exited with 0.
 std::pair<std::string, bool> run(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-    if (!p) return {"cannot start: " + cmd, false};
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    return {out, ::pclose(p) == 0};
+    dbetest::CommandResult r = dbetest::runCommand(cmd + " 2>&1");
+    return {r.output, r.ok};
 }
 
 // Output lines "KEY rest" grouped by their first word.

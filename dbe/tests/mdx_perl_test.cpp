@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "command_output.h"
 #include "dbe/keys.h"
 #include "mdx.h"
 #include "temp_dir.h"
@@ -20,16 +21,7 @@ namespace {
 
 using dbe::testing::TempDir;
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    if (::pclose(p) != 0) out += "\nEXIT FAILURE";
-    return out;
-}
+std::string run(const std::string& cmd) { return dbetest::commandOutput(cmd); }
 
 struct Field {
     const char* name;

@@ -130,22 +130,11 @@ std::string readWithDbfread(const dbetest::ScratchDir& dir, const std::string& p
                "for r in t.deleted: print('D %d|%s' % (r['NOM'], r['NAME']))\n"
                "print('N %d' % t.header.numrecords)\n";
     }
-    std::string out;
-    FILE* p = ::popen(("/usr/bin/python3 " + script + " " + path + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    ::pclose(p);
-    return out;
+    return dbetest::runCommand("/usr/bin/python3 " + script + " " + path + " 2>&1").output;
 }
 
 bool haveDbfread() {
-    FILE* p = ::popen("/usr/bin/python3 -c 'import dbfread; print(1)' 2>/dev/null", "r");
-    if (!p) return false;
-    char buf[8] = {};
-    const bool ok = std::fgets(buf, sizeof buf, p) && std::string(buf) == "1\n";
-    ::pclose(p);
-    return ok;
+    return dbetest::runCommand("/usr/bin/python3 -c 'import dbfread; print(1)' 2>/dev/null").output == "1\n";
 }
 
 }  // namespace

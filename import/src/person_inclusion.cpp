@@ -20,25 +20,13 @@ constexpr CopiedField kFields[] = {
     {"DATADOLJN", CopyAs::Date}, {"TABNMB", CopyAs::Text},
 };
 
-// Display updates of a table suspended for a scope.
-class ControlsOff {
-  public:
-    explicit ControlsOff(dbe::Table& t) : t_(t) { t_.disableControls(); }
-    ~ControlsOff() { t_.enableControls(); }
-    ControlsOff(const ControlsOff&) = delete;
-    ControlsOff& operator=(const ControlsOff&) = delete;
-
-  private:
-    dbe::Table& t_;
-};
-
 }  // namespace
 
 PersonInclusion::PersonInclusion(RunHost& host, dbe::Table& duplicates, dbe::Table& list)
     : host_(host), duplicates_(duplicates), list_(list) {}
 
 void PersonInclusion::Run() {
-    ControlsOff suspended(duplicates_);  // resumed after an error too
+    dbe::ControlsOff suspended(duplicates_);  // resumed after an error too
     copies_ = FieldCopies(duplicates_, list_, kFields);
     WalkDuplicateRows(host_, duplicates_, [this] { return carryOut(); });
 }

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "../../dbe/tests/command_output.h"
 #include "dbe/config.h"
 #include "dbe/cp1251.h"
 #include "dbe/table.h"
@@ -193,14 +194,7 @@ inline std::string dbfread(const std::string& path, const std::vector<std::strin
                              "    print('|'.join(f + '=' + repr(r[f]) for f in sys.argv[2:]))\n";
     std::string cmd = "/usr/bin/python3 " + script + " '" + path + "'";
     for (const std::string& f : fields) cmd += " " + f;
-    std::string out;
-    FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-    if (!p) return "cannot start python3";
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
+    return dbetest::runCommand(cmd + " 2>&1").output;
 }
 
 // The entries of a character tag of the table's production index as Perl's XBase::Index
@@ -214,14 +208,8 @@ inline std::string xbaseTag(const std::string& dbf, const std::string& tag) {
                              "my $i = XBase::Index->new($mdx, dbf => $t, tag => $tag) or die XBase::Index->errstr;\n"
                              "$i->prepare_select;\n"
                              "while (my ($key, $rec) = $i->fetch) { $key =~ s/ +$//; print \"$key|$rec\\n\"; }\n";
-    std::string out;
-    FILE* p = ::popen(("/usr/bin/perl " + script + " '" + dbf + "' '" + mdx + "' " + tag + " 2>&1").c_str(), "r");
-    if (!p) return "cannot start perl";
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return dbe::cp1251::toUtf8(out);
+    return dbe::cp1251::toUtf8(
+        dbetest::runCommand("/usr/bin/perl " + script + " '" + dbf + "' '" + mdx + "' " + tag + " 2>&1").output);
 }
 
 // What a run showed: the gauge, the message turns, its warnings and whether it completed;

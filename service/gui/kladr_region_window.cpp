@@ -50,18 +50,6 @@ std::string abbreviationOf(dbe::Table& tip, const std::string& code) {
     return dk::LookupByKey(tip, "CODEX", {{"CODE", code}}, 1);
 }
 
-// Display updates of a table suspended for a scope.
-class ControlsOff {
-  public:
-    explicit ControlsOff(dbe::Table& t) : t_(t) { t_.disableControls(); }
-    ~ControlsOff() { t_.enableControls(); }
-    ControlsOff(const ControlsOff&) = delete;
-    ControlsOff& operator=(const ControlsOff&) = delete;
-
-  private:
-    dbe::Table& t_;
-};
-
 bool fileExists(const std::string& path) {
     return !dbe::resolveCaseInsensitive(path).empty();
 }
@@ -234,7 +222,7 @@ void TfmImpKladr::formClose(ui::CloseAction&) {
 void TfmImpKladr::SetAllRegions(bool value) {
     dbe::Bookmark at = tbReg.bookmark();
     {
-        ControlsOff off(tbReg);
+        dbe::ControlsOff off(tbReg);
         dbe::Table& reg = dm_.tbReg;
         for (reg.first(); !reg.eof() && !reg.isEmpty(); reg.next()) {
             reg.edit();
@@ -260,7 +248,7 @@ void TfmImpKladr::dbgImpKladrDblClick() {
 }
 
 void TfmImpKladr::UpdateImpButton() {
-    ControlsOff off(tbReg);
+    dbe::ControlsOff off(tbReg);
     const dbe::Bookmark at = tbReg.bookmark();
     const bool any = tbReg.locate("YES2INS", "T");
     if (at.valid()) tbReg.gotoBookmark(at);

@@ -300,4 +300,16 @@ class Table {
     int controlsDisabled_ = 0;
 };
 
+// The table's controls disabled for a scope, enabled again however it is left.
+class ControlsOff {
+  public:
+    explicit ControlsOff(Table& t) : t_(t) { t_.disableControls(); }
+    ~ControlsOff() { t_.enableControls(); }
+    ControlsOff(const ControlsOff&) = delete;
+    ControlsOff& operator=(const ControlsOff&) = delete;
+
+  private:
+    Table& t_;
+};
+
 }  // namespace dbe

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "../../../dbe/tests/command_output.h"
+
 namespace dkgentest {
 
 struct Scratch {
@@ -32,16 +34,6 @@ inline std::string bytesOf(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// What a shell command prints on standard output; a failed command adds "\nEXIT FAILURE".
-inline std::string commandOutput(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    if (::pclose(p) != 0) out += "\nEXIT FAILURE";
-    return out;
-}
+using dbetest::commandOutput;
 
 }  // namespace dkgentest
