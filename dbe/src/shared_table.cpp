@@ -561,7 +561,11 @@ void SharedTable::setMdxFlag(uint8_t value) {
 
 bool SharedTable::upgradeLock() {
     if (exclusive_) return true;
-    return file_->tryLock(LockMode::Exclusive);
+    if (file_->tryLock(LockMode::Exclusive)) return true;
+    // flock drops the shared lock before it tries the exclusive one: a refused conversion
+    // leaves the table open here without a lock, free for another program's exclusive open.
+    (void)file_->tryLock(LockMode::Shared);
+    return false;
 }
 
 void SharedTable::downgradeLock() {

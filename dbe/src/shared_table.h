@@ -142,7 +142,8 @@ class SharedTable {
     uint8_t mdxFlag() const;
     void setMdxFlag(uint8_t value);
 
-    // For emptying an open shared table: LOCK_EX for the time of the operation.
+    // For emptying an open shared table: LOCK_EX for the time of the operation. False when
+    // another program has the table open; the shared lock is then held again.
     bool upgradeLock();
     void downgradeLock();
 

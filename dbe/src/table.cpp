@@ -668,11 +668,9 @@ void Table::emptyTable() {
     if (shared_->users() > 1)
         throw Error(code::NeedExclusiveAccess,
                     {context(), "the table is open through another table object of this program"});
-    if (!shared_->upgradeLock()) {
-        shared_->downgradeLock();  // a refused conversion drops the shared lock: take it again
+    if (!shared_->upgradeLock())
         throw Error(code::NeedExclusiveAccess,
                     {context(), "the table is in use by another program"});
-    }
     try {
         shared_->empty();
     } catch (...) {

@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "dbe/database.h"
 #include "dbe/error.h"
 #include "mdx_layout.h"
 #include "reliability_util.h"
@@ -435,5 +436,35 @@ TEST(SharedWriters, RecordEditedByOneProgramIsLockedForTheOthers) {
     const auto rows = dbetest::visibleRows(path);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].name, "Parent's edit");
+    EXPECT_EQ(dbetest::differences(path), "");
+}
+
+// A rollback in shared use that takes an appended record out again cuts the file only when no
+// other program has it open; trying must not cost this program its hold on the table: while it
+// keeps the table open, no other program may open it exclusively (and pack or empty it).
+TEST(SharedWriters, RollbackWhileAnotherProgramHasTheTableKeepsItsSharedHold) {
+    dbetest::ScratchDir dir;
+    const std::string path = dir.file("UNDO.dbf");
+    dbetest::makeIndexedTable(path, 5, 0);
+    auto other = fileSystem().open(path, OpenMode::ReadOnly);  // another program's open
+    ASSERT_TRUE(other->tryLock(LockMode::Shared));
+    Database db("dbUndo", dir.path());
+    db.connect();
+    Table t;
+    t.setDatabaseName("dbUndo");
+    t.setTableName("UNDO");
+    t.open();
+    db.startTransaction();
+    t.append();
+    t.field("NOM").setAsInteger(6);
+    t.post();
+    db.rollback();
+    EXPECT_EQ(t.recordCount(), 5u);
+    other.reset();  // the other program closes; this one still has the table open
+    auto exclusive = fileSystem().open(path, OpenMode::ReadOnly);
+    EXPECT_FALSE(exclusive->tryLock(LockMode::Exclusive));
+    exclusive.reset();
+    t.close();
+    EXPECT_EQ(dbetest::visibleRows(path).size(), 5u);
     EXPECT_EQ(dbetest::differences(path), "");
 }
