@@ -217,6 +217,8 @@ TfmSvedRecI::TfmSvedRecI(QWidget* owner, bool)
     setCancelButton(OKBtn);
     connect(OKBtn, &QPushButton::clicked, this, [this] { close(); });  // OKBtnClick: hides
 
+    // The design size counts in a frame; whatever frame the window gets, what it shows fits.
+    setMinimumSize(pnMain->geometry().right() + 3, OKBtn->geometry().bottom() + 4);
     setDesignBounds(173, 123, 562, 297);
 }
 

@@ -231,6 +231,13 @@ TEST_F(RecordWindows, StatementWindowsMarkMonthsAndPaintTheirCaptions) {
         w.bnDk->click();
         w.bnImp->click();
         ASSERT_TRUE(recI.isVisible() && recS.isVisible());
+        // Shown in its frame, each window holds all it shows, its close button too.
+        for (TfmSvedRecI* r : {&recI, static_cast<TfmSvedRecI*>(&recS)}) {
+            SCOPED_TRACE(r->objectName().toStdString());
+            ASSERT_TRUE(guitest::waitFramed(r));
+            EXPECT_TRUE(r->rect().contains(r->pnMain->geometry()));
+            EXPECT_TRUE(r->rect().contains(r->OKBtn->geometry()));
+        }
         for (size_t i = 0; i < std::size(rows); ++i) {
             const Shown& s = rows[i];
             SCOPED_TRACE(s.what);
