@@ -285,7 +285,8 @@ void TfmMigr::setGaugeMax(int max) {
     gg->setMaxValue(max);
 }
 void TfmMigr::setGaugeProgress(int progress) {
-    gg->setProgress(progress);
+    // Called once per converted record: redraw only when the bar or the percentage changes.
+    gg->stepTo(progress);
 }
 void TfmMigr::processMessages() {
     ui::processMessages();

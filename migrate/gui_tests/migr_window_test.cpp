@@ -353,6 +353,34 @@ TEST_F(MigrWindow, VersionListShowsFourRowsWithAScrollBar) {
     w->close();
 }
 
+// The gauge steps once per converted record; it redraws only when its bar or its percentage
+// changes, since a redraw per record of a large table costs more than the conversion itself.
+TEST_F(MigrWindow, GaugeRedrawsOnlyWhenItsBarOrPercentageChanges) {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    makeWindows();
+    w->show();
+    w->showProgressPanel(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ASSERT_TRUE(w->gg->isVisible());
+    w->setGaugeMax(100000);
+    w->setGaugeProgress(0);
+    w->gg->installEventFilter(&counter);
+    for (int i = 1; i <= 100; ++i) w->setGaugeProgress(i);  // under a percent and a pixel
+    EXPECT_EQ(counter.paints, 0);
+    w->setGaugeProgress(100000);
+    EXPECT_GT(counter.paints, 0);
+    EXPECT_EQ(w->gg->progress(), 100000);
+    EXPECT_EQ(w->gg->percentText(), "100%");
+    w->gg->removeEventFilter(&counter);
+    w->close();
+}
+
 // A close request while a run of 2.1w converts: the window goes at once, the run goes on to its
 // end, and the error box of a failed run and the final notice still wait for the user; the
 // program ends after them. The program's own message loop runs here, with its real end.
