@@ -118,6 +118,9 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
     std::unique_ptr<ProductionIndex> index;
     try {
         header = readDbfHeader(*file, path);
+        // The append that held the write lock until now may have made the file longer than
+        // it was at open: asking beyond the known end takes in its length.
+        if (!exclusive) (void)file->view(file->size(), 1);
         checkRecordsPresent(header, file->size(), path);
         if (header.mdxFlag == 1) {
             const std::string mdx = ProductionIndex::findFile(path);

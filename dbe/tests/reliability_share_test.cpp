@@ -1,8 +1,9 @@
 // Several processes on one indexed table opened shared: four writers append, edit and delete at
 // once while a reader walks every tag; afterwards every change a writer saw confirmed is there
 // exactly once, as the engine, its consistency check and python3-dbfread read the files. A
-// process that closes the table never cuts it under another that still writes; a record one
-// program edits is locked for the others.
+// process that closes the table never cuts it under another that still writes; one that opens
+// it during another's append sees the whole table; a record one program edits is locked for
+// the others.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include "dbe/error.h"
 #include "mdx_layout.h"
 #include "reliability_util.h"
+#include "table_lock.h"
 #include "table_test_util.h"
 
 using namespace dbe;
@@ -437,6 +439,55 @@ TEST(SharedWriters, RecordEditedByOneProgramIsLockedForTheOthers) {
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].name, "Parent's edit");
     EXPECT_EQ(dbetest::differences(path), "");
+}
+
+// A program that opens the table while another one appends waits for the append to end; the
+// record it then finds in the header is in the file, even when the append made the file longer
+// after this program first looked at it: the table opens (no "corrupt table").
+TEST(SharedWriters, OpenDuringAnAppendThatGrowsTheFileSeesTheWholeTable) {
+    dbetest::ScratchDir dir;
+    const std::string path = dir.file("GROW.dbf");
+    dbetest::makeIndexedTable(path, 50, 0, false);
+    // The other program, in the middle of an append: it holds the write lock.
+    auto other = fileSystem().open(path, OpenMode::ReadWrite);
+    ASSERT_TRUE(other->tryLock(LockMode::Shared));
+    ASSERT_TRUE(other->tryLockRange(locks::kWriteLockOffset, 1, LockMode::Exclusive));
+    int fromChild[2];
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(fromChild[0]);
+        std::string seen = "open failed";
+        try {
+            Table t;
+            openShared(t, path);
+            seen = std::to_string(t.recordCount());
+            t.last();
+            seen += " " + std::to_string(t.field("NOM").asInteger());
+        } catch (const std::exception& e) {
+            seen = e.what();
+        }
+        say(fromChild[1], seen);
+        ::_exit(0);
+    }
+    ::close(fromChild[1]);
+    ::usleep(200000);  // the child has looked at the file and waits for the write lock
+    // Record 51, its end mark, the count; the file grows by a record.
+    const auto head = dbetest::readBytes(path);
+    const size_t headerLen = head[8] | (head[9] << 8), recordLen = head[10] | (head[11] << 8);
+    std::string rec = " " + std::string(11 - 2, ' ') + "51" + "Name 51";
+    rec.resize(recordLen, ' ');
+    rec += '\x1A';
+    other->write(headerLen + 50 * recordLen, rec.data(), rec.size());
+    const uint8_t count[4] = {51, 0, 0, 0};
+    other->write(4, count, 4);
+    ASSERT_TRUE(other->tryLockRange(locks::kWriteLockOffset, 1, LockMode::None));
+    const std::string seen = readAll(fromChild[0]);
+    ::close(fromChild[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(seen, "51 51\n");
 }
 
 // A rollback in shared use that takes an appended record out again cuts the file only when no
