@@ -10,14 +10,18 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "dbe/database.h"
 #include "dbe/error.h"
+#include "fault_fs.h"
 #include "mdx_layout.h"
 #include "reliability_util.h"
 #include "table_lock.h"
@@ -45,6 +49,13 @@ std::string readAll(int fd) {
 bool await(int fd) {
     char c;
     return ::read(fd, &c, 1) == 1;
+}
+
+// Waits for a whole line on fd (false at end of file).
+bool awaitLine(int fd) {
+    for (char c; ::read(fd, &c, 1) == 1;)
+        if (c == '\n') return true;
+    return false;
 }
 
 std::string describeStatus(int status) {
@@ -106,6 +117,14 @@ void openShared(Table& t, const std::string& path, const std::string& tag = {}) 
     ::_exit(2);
 }
 
+// Appends record nom with its usual name.
+void append(Table& t, int nom) {
+    t.append();
+    t.field("NOM").setAsInteger(nom);
+    t.field("NAME").setAsString(dbetest::rowName(nom));
+    t.post();
+}
+
 // One walk of a tag: record numbers and NOM values in the order seen.
 struct Walk {
     std::vector<uint32_t> recnos;
@@ -135,6 +154,49 @@ std::string readWithDbfread(const dbetest::ScratchDir& dir, const std::string& p
     }
     return dbetest::runCommand("/usr/bin/python3 " + script + " " + path + " 2>&1").output;
 }
+
+// The file system of the engine with a pause for every lock that another program refuses to
+// make exclusive: whatever the other program does meanwhile, it does while this one waits.
+class PausingFileSystem final : public FileSystem {
+  public:
+    // From now on, the next refusal pauses with pause().
+    void arm(std::function<void()> pause) { pause_ = std::move(pause); }
+    std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+        return std::make_unique<Handle>(posixFileSystem().open(path, mode), *this);
+    }
+    void rename(const std::string& from, const std::string& to) override {
+        posixFileSystem().rename(from, to);
+    }
+    bool remove(const std::string& path) override { return posixFileSystem().remove(path); }
+    void syncDir(const std::string& dir) override { posixFileSystem().syncDir(dir); }
+
+  private:
+    class Handle final : public File {
+      public:
+        Handle(std::unique_ptr<File> inner, PausingFileSystem& fs)
+            : inner_(std::move(inner)), fs_(fs) {}
+        const std::string& path() const override { return inner_->path(); }
+        uint64_t size() const override { return inner_->size(); }
+        void read(uint64_t off, void* buf, size_t n) const override { inner_->read(off, buf, n); }
+        const uint8_t* view(uint64_t off, size_t n) const override { return inner_->view(off, n); }
+        void write(uint64_t off, const void* buf, size_t n) override { inner_->write(off, buf, n); }
+        void truncate(uint64_t n) override { inner_->truncate(n); }
+        void sync() override { inner_->sync(); }
+        bool tryLock(LockMode mode) override {
+            const bool ok = inner_->tryLock(mode);
+            if (!ok && mode == LockMode::Exclusive && fs_.pause_) std::exchange(fs_.pause_, {})();
+            return ok;
+        }
+        bool tryLockRange(uint64_t off, uint64_t len, LockMode mode) override {
+            return inner_->tryLockRange(off, len, mode);
+        }
+
+      private:
+        std::unique_ptr<File> inner_;
+        PausingFileSystem& fs_;
+    };
+    std::function<void()> pause_;  // once
+};
 
 bool haveDbfread() {
     return dbetest::runCommand("/usr/bin/python3 -c 'import dbfread; print(1)' 2>/dev/null").output == "1\n";
@@ -304,12 +366,6 @@ TEST(SharedWriters, CloseNeverCutsTheFileUnderAnotherProcess) {
     ASSERT_EQ(::pipe(fromA), 0);
     ASSERT_EQ(::pipe(toB), 0);
     ASSERT_EQ(::pipe(fromB), 0);
-    auto append = [](Table& t, int nom) {
-        t.append();
-        t.field("NOM").setAsInteger(nom);
-        t.field("NAME").setAsString(dbetest::rowName(nom));
-        t.post();
-    };
     const pid_t a = ::fork();
     ASSERT_GE(a, 0);
     if (a == 0) {
@@ -488,6 +544,85 @@ TEST(SharedWriters, OpenDuringAnAppendThatGrowsTheFileSeesTheWholeTable) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_EQ(seen, "51 51\n");
+}
+
+// A program that finds another one in the table when it would cut or empty it goes on sharing
+// the table: meanwhile the other one may close it, but must not cut the files under it (its
+// next index block lies in the room at their end) nor leave it without its hold.
+TEST(SharedWriters, AProgramClosingWhileAnotherTriesToCutTheTableLeavesItsFilesWhole) {
+    dbetest::ScratchDir dir;
+    const std::string path = dir.file("CUT.dbf");
+    dbetest::makeIndexedTable(path, 10, 0);
+    int toA[2], fromA[2];
+    ASSERT_EQ(::pipe(toA), 0);
+    ASSERT_EQ(::pipe(fromA), 0);
+    // A: makes both files grow (room at their ends), then closes when asked.
+    const pid_t a = ::fork();
+    ASSERT_GE(a, 0);
+    if (a == 0) {
+        int rc = 2;
+        try {
+            Table t;
+            openShared(t, path, "NAMEU");
+            for (int nom = 11; nom <= 2000; ++nom) append(t, nom);
+            say(fromA[1], "grown");
+            await(toA[0]);
+            t.close();
+            rc = 0;
+        } catch (...) {
+        }
+        say(fromA[1], "closed");
+        ::_exit(rc);
+    }
+    ASSERT_TRUE(awaitLine(fromA[0]));
+    // B: takes back an append of a transaction, which cuts the table if it is alone; should
+    // another program be in the table, A closes right then. B then goes on appending.
+    const pid_t b = ::fork();
+    ASSERT_GE(b, 0);
+    if (b == 0) {
+        int rc = 2;
+        bool asked = false, takenAway = false;
+        auto closeA = [&] {
+            if (asked) return;
+            asked = true;
+            say(toA[1], "close");
+            awaitLine(fromA[0]);
+            // This program has the table open: nobody else may take it exclusively.
+            takenAway =
+                posixFileSystem().open(path, OpenMode::ReadOnly)->tryLock(LockMode::Exclusive);
+        };
+        PausingFileSystem fs;
+        dbe::testing::ScopedFileSystem use(fs);
+        try {
+            Database db("dbCut", dir.path());
+            db.connect();
+            Table t;
+            t.setDatabaseName("dbCut");
+            t.setTableName("CUT");
+            t.setIndexName("NOM");
+            t.open();
+            fs.arm(closeA);
+            db.startTransaction();
+            append(t, 5000);
+            db.rollback();
+            closeA();
+            for (int nom = 2001; nom <= 5000; ++nom) append(t, nom);
+            t.close();
+            rc = takenAway ? 3 : 0;
+        } catch (...) {
+        }
+        ::_exit(rc);
+    }
+    int status = 0;
+    ::waitpid(b, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    ::waitpid(a, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    for (int fd : {toA[0], toA[1], fromA[0], fromA[1]}) ::close(fd);
+    const auto rows = dbetest::visibleRows(path);
+    ASSERT_EQ(rows.size(), 5000u);
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].nom, int(i) + 1);
+    EXPECT_EQ(dbetest::differences(path), "");
 }
 
 // A rollback in shared use that takes an appended record out again cuts the file only when no
