@@ -172,3 +172,22 @@ TEST_P(Placement, TheWindowOpensWhereTheUserLeftIt) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, Placement, ::testing::Range(0, int(std::size(kKinds))),
                          [](const auto& kind) { return std::string(kKinds[kind.param]); });
+
+// A window placed while no window of its kind has been framed yet, and never shown afterwards,
+// measures and so stores the placement it was given (the record windows of the duplicate
+// windows live so from the start to the end when the user opens none of them); it crept by the
+// frame of its kind, learned meanwhile from another window, at every run.
+TEST(HiddenPlacement, AWindowNeverShownStoresThePlacementItWasGiven) {
+    guitest::usePrivateRuntimeDir();
+    ASSERT_TRUE(guitest::waitForWindowManager()) << "no window manager came up";
+    const Qt::WindowFlags kind = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint;  // no other test's
+    ui::Form hidden(nullptr, kind);
+    const QRect given(150, 130, 300, 200);
+    hidden.setDesignBounds(given.left(), given.top(), given.width(), given.height());
+    ui::Form shown(nullptr, kind);
+    shown.setDesignBounds(500, 300, 300, 200);
+    shown.show();
+    ASSERT_TRUE(guitest::waitFramed(&shown));
+    (void)shown.bounds();  // its frame, the frame of the kind, is known now
+    EXPECT_EQ(hidden.bounds(), given);
+}

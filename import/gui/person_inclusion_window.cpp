@@ -16,7 +16,12 @@ TfmProcInd::TfmProcInd(dk::TdmGORN& dm, QWidget* owner)
     LoadFormPos(this);
     dm_.tbSpisok.close();
     dm_.tbSpisok.setIndexName("NomX");
-    dm_.tbSpisok.open();
+    try {
+        dm_.tbSpisok.open();
+    } catch (...) {  // the window is not made: the import must find the list on its names
+        dm_.tbSpisok.setIndexName("FIOBORN");
+        throw;
+    }
 }
 
 TfmProcInd::~TfmProcInd() {

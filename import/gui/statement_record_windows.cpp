@@ -169,12 +169,14 @@ TfmSvedRecI::TfmSvedRecI(QWidget* owner, bool)
     }
 
     gbSovDoh = greyGroup(pnMain, "gbSovDoh", "Совокупный доход по месяцам", {2, 78, 546, 66});
+    // the captions as narrow as the longest month name, so that a monthly sum of five places
+    // before the comma is seen whole
     for (int i = 0; i < 12; ++i) {
-        const int x = 6 + (i % 6) * 90, y = 17 + (i / 6) * 23;
+        const int x = 6 + (i % 6) * 89, y = 17 + (i / 6) * 23;
         const QString f = QStringLiteral("SOVDOH%1").arg(i + 1);
-        lbMonths[size_t(i)] = label(gbSovDoh, "", kMonthNames[i], {x, y, 38, kLineHeight}, true);
+        lbMonths[size_t(i)] = label(gbSovDoh, "", kMonthNames[i], {x, y, 33, kLineHeight}, true);
         lbMonths[size_t(i)]->setObjectName(QStringLiteral("lb") + f);
-        dbeSovDoh[size_t(i)] = valueEdit(gbSovDoh, f, {x + 40, y, 48, kLineHeight});
+        dbeSovDoh[size_t(i)] = valueEdit(gbSovDoh, f, {x + 34, y, 55, kLineHeight});
     }
 
     gbIspNO = greyGroup(pnMain, "gbIspNO", "Исполнение налоговых обязательств", {2, 146, 546, 114});
@@ -217,6 +219,8 @@ TfmSvedRecI::TfmSvedRecI(QWidget* owner, bool)
     setCancelButton(OKBtn);
     connect(OKBtn, &QPushButton::clicked, this, [this] { close(); });  // OKBtnClick: hides
 
+    // The design size counts in a frame; whatever frame the window gets, what it shows fits.
+    setMinimumSize(pnMain->geometry().right() + 3, OKBtn->geometry().bottom() + 4);
     setDesignBounds(173, 123, 562, 297);
 }
 

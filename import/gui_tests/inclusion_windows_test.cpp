@@ -257,3 +257,31 @@ TEST_F(InclusionWindows, StatementRunKeepsTheDuplicateWindowStillAndSetsItsTable
         EXPECT_FALSE(t->active());
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join("\n").toStdString();
 }
+
+TEST_F(InclusionWindows, ATableInUseElsewhereLeavesTheIndexesTheImportSearchesBy) {
+    pointSourceTables();
+    struct Case {
+        const char* what;
+        const char* table;  // held exclusively by another program
+        std::function<void()> show;
+        dbe::Table* kept;   // the data module's table the window switches
+        const char* index;  // the index it must be left on
+    };
+    const Case cases[] = {
+        {"the person run, its list in use", "SPISOK32", [this] { ShowProcInd(dm()); }, &dm().tbSpisok, "FIOBORN"},
+        {"the statement run, its statements in use", "SVBASE32", [this] { ShowSvedProc(dm(), 3); }, &dm().tbSved,
+         "NomX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbe::Table inUse;
+        inUse.setDatabaseName("DK_B");
+        inUse.setTableName(c.table);
+        inUse.setExclusive(true);
+        inUse.open();
+        EXPECT_ANY_THROW(c.show());
+        inUse.close();
+        EXPECT_FALSE(c.kept->active());
+        EXPECT_EQ(c.kept->indexName(), c.index);
+    }
+}

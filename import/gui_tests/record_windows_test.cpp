@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 
 #include "db_edit.h"
@@ -27,6 +29,16 @@ namespace {
 const QColor kRed(Qt::red), kBlack(Qt::black), kWhite(Qt::white), kMaroon(128, 0, 0);
 
 QString utf(const char* s) { return QString::fromUtf8(s); }
+
+// The width an edit has for its text: inside its frame, less the edit's own margins.
+int textRoom(QLineEdit* e) {
+    QStyleOptionFrame o;
+    o.initFrom(e);
+    o.rect = e->rect();
+    o.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, e);
+    const QMargins m = e->textMargins();
+    return e->style()->subElementRect(QStyle::SE_LineEditContents, &o, e).width() - m.left() - m.right() - 2 * 2;
+}
 
 class RecordWindows : public WindowsTest {
   protected:
@@ -188,7 +200,7 @@ TEST_F(RecordWindows, PersonWindowsShowAndPaintTheirChecks) {
 TEST_F(RecordWindows, StatementWindowsMarkMonthsAndPaintTheirCaptions) {
     // Svb_32 by FIO; each row pairs with the existing statement of its IDDOK.
     append("DK_S", "SVB_32",
-           {{{"FIO", "Антонов  А.А."}, {"IDDOK", "       1"}, {"MES", "1111"}, {"SOVDOH3", "100"}},
+           {{{"FIO", "Антонов  А.А."}, {"IDDOK", "       1"}, {"MES", "1111"}, {"SOVDOH3", "100"}, {"SOVDOH12", "11747,58"}},
             {{"FIO", "Борисов  Б.Б."}, {"IDDOK", "      77"}, {"MES", "0 10"}},
             {{"FIO", "Ivanov"}, {"IDDOK", "       2"}, {"TOTSUMMAT", "5"}}});
     append("DK_B", "SVBASE32",
@@ -231,6 +243,13 @@ TEST_F(RecordWindows, StatementWindowsMarkMonthsAndPaintTheirCaptions) {
         w.bnDk->click();
         w.bnImp->click();
         ASSERT_TRUE(recI.isVisible() && recS.isVisible());
+        // Shown in its frame, each window holds all it shows, its close button too.
+        for (TfmSvedRecI* r : {&recI, static_cast<TfmSvedRecI*>(&recS)}) {
+            SCOPED_TRACE(r->objectName().toStdString());
+            ASSERT_TRUE(guitest::waitFramed(r));
+            EXPECT_TRUE(r->rect().contains(r->pnMain->geometry()));
+            EXPECT_TRUE(r->rect().contains(r->OKBtn->geometry()));
+        }
         for (size_t i = 0; i < std::size(rows); ++i) {
             const Shown& s = rows[i];
             SCOPED_TRACE(s.what);
@@ -250,6 +269,10 @@ TEST_F(RecordWindows, StatementWindowsMarkMonthsAndPaintTheirCaptions) {
                 EXPECT_EQ(recS.dbeDSved->text(), QStringLiteral("15.01.2000"));
                 EXPECT_EQ(recI.dbeSovDoh[2]->text(), QStringLiteral("100"));
                 EXPECT_TRUE(recI.dbeDSved->text().isEmpty()) << "an empty date shows empty";
+                // a monthly sum of five places before the comma is seen whole
+                ui::DbEdit* dec = recI.dbeSovDoh[11];
+                EXPECT_EQ(dec->text(), QStringLiteral("11747,58"));
+                EXPECT_LE(dec->fontMetrics().horizontalAdvance(dec->text()), textRoom(dec));
                 guitest::saveShot(&recI, "statement_record_imported");
                 guitest::saveShot(&recS, "statement_record_existing");
             }

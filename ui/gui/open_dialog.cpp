@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 
 namespace ui {
 FileFilter parseFileFilter(const QString& filter) {
@@ -17,8 +18,47 @@ FileFilter parseFileFilter(const QString& filter) {
     return f;
 }
 
+namespace {
+
+// The name in `folder` that equals `name` but for letter case; empty when none does. Windows
+// compares file names whatever their case, and the programs propose names such as
+// "Spisok.dbf" for files that other software writes as "spisok.dbf" or "SPISOK.DBF".
+QString sameNameAnyCase(const QDir& folder, const QString& name) {
+    if (name.isEmpty() || name.contains(QLatin1Char('/'))) return {};
+    QString match;
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (entry == name) return entry;
+        if (match.isEmpty() && entry.compare(name, Qt::CaseInsensitive) == 0) match = entry;
+    }
+    return match;
+}
+
+// Qt's dialog checks a typed or proposed name letter for letter; this one first looks the name
+// up whatever its case in the folder shown.
+class AnyCaseFileDialog : public QFileDialog {
+  public:
+    using QFileDialog::QFileDialog;
+
+  protected:
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (files.size() == 1) {
+            const QFileInfo typed(files.first());
+            if (!typed.exists()) {
+                const QString real = sameNameAnyCase(typed.dir(), typed.fileName());
+                // The name edit, not selectFile(): that leaves a focused edit's text as typed.
+                auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!real.isEmpty() && edit) edit->setText(typed.dir().filePath(real));
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
+}  // namespace
+
 bool OpenDialog::execute() {
-    QFileDialog d(owner_, title_);
+    AnyCaseFileDialog d(owner_, title_);
     d.setOption(QFileDialog::DontUseNativeDialog);
     d.setOption(QFileDialog::HideNameFilterDetails);
     d.setFileMode(QFileDialog::ExistingFile);  // the file and its folder must exist
@@ -32,7 +72,11 @@ bool OpenDialog::execute() {
                         QLatin1Char(')'));
     }
     if (!initialDir_.isEmpty() && QFileInfo(initialDir_).isDir()) d.setDirectory(initialDir_);
-    if (!fileName_.isEmpty()) d.selectFile(QFileInfo(fileName_).fileName());
+    if (!fileName_.isEmpty()) {
+        const QString proposed = QFileInfo(fileName_).fileName();
+        const QString real = sameNameAnyCase(d.directory(), proposed);
+        d.selectFile(real.isEmpty() ? proposed : real);
+    }
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;
     const QFileInfo chosen(d.selectedFiles().first());
     if (!chosen.isFile() || !chosen.dir().exists()) return false;

@@ -121,7 +121,12 @@ QMargins windowFrame(const QWidget* w) {
     return h ? h->frameMargins() : QMargins();  // some platforms know it beforehand
 }
 
-QRect outerGeometry(const QWidget* w) { return w->geometry().marginsAdded(windowFrame(w)); }
+QRect outerGeometry(const QWidget* w) {
+    // A window placed with an assumed frame and not framed since stands where that frame put it.
+    if (const FrameWatch* watch = watchOf(w); watch && watch->placeAgain && !framed(w))
+        return w->geometry().marginsAdded(watch->assumed);
+    return w->geometry().marginsAdded(windowFrame(w));
+}
 
 void setOuterGeometry(QWidget* w, const QRect& outer) {
     placeOuter(w, outer, [w, outer] { setOuterGeometry(w, outer); });

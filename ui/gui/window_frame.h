@@ -19,7 +19,8 @@ namespace ui {
 // The frame of the top-level window w, as margins around its client area.
 QMargins windowFrame(const QWidget* w);
 
-// The outer rectangle of w (its frame included), measured with windowFrame.
+// The outer rectangle of w (its frame included), measured with windowFrame; for a window placed
+// with an assumed frame and not framed since, with that frame.
 QRect outerGeometry(const QWidget* w);
 
 // Places w so that its outer rectangle is outer; a window of fixed size only moves there.

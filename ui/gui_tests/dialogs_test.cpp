@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 
 #include "find_dialog.h"
 #include "gui_test_util.h"
@@ -97,6 +99,52 @@ TEST(OpenDialog, ListsOnlyFilteredFilesOfTheInitialFolderAndReturnsTheChosenOne)
             EXPECT_EQ(dlg.fileName(), QDir(dir.path()).filePath(c.chosen));
         else
             EXPECT_EQ(dlg.fileName(), QString("Kladr.dbf"));
+    }
+}
+
+// Files written by other software carry names in any letter case: the proposed name, opened
+// as it stands, and a typed name find the file whatever its case.
+TEST(OpenDialog, ProposedOrTypedNameFindsTheFileWhateverItsCase) {
+    QTemporaryDir dir;
+    for (const char* name : {"spisok.dbf", "SVBASE.DBF"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        const char* typed;  // nullptr: the proposed name as it stands
+        const char* chosen;
+    };
+    for (const Case& c : std::vector<Case>{{nullptr, "spisok.dbf"}, {"SpisoK.DBF", "spisok.dbf"},
+                                           {"svbase.dbf", "SVBASE.DBF"}}) {
+        ui::OpenDialog dlg;
+        dlg.setTitle("Выбор файла списка");
+        dlg.setFileName("Spisok.dbf");
+        dlg.setFilter("Список (*.dbf)|*.dbf");
+        dlg.setInitialDir(dir.path());
+        QString notice;
+        guitest::answerNextModal([&](QWidget* w) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            ASSERT_TRUE(d);
+            guitest::waitFor([&] { return listed(d).size() >= 2; }, 15000);
+            // A refused name shows Qt's notice, which would hold the dialog: note and close it
+            // (the timer goes with the dialog).
+            QTimer::singleShot(500, d, [&notice, d] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    notice = box->text();
+                    box->accept();
+                    d->reject();
+                }
+            });
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (c.typed) {
+                ASSERT_TRUE(guitest::focusInWindow(d, edit));  // typing goes to the focused edit
+                edit->selectAll();
+                QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+            }
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        EXPECT_TRUE(dlg.execute()) << (c.typed ? c.typed : "proposed") << ": " << notice.toStdString();
+        EXPECT_EQ(dlg.fileName(), QDir(dir.path()).filePath(c.chosen));
     }
 }
 
