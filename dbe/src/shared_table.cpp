@@ -178,11 +178,14 @@ SharedTable::SharedTable(std::string path, std::unique_ptr<File> file, bool writ
       header_(std::move(header)) {}
 
 SharedTable::~SharedTable() {
-    // The files are cut to their contents and closed before the writer mark goes.
+    // The files are cut to their contents; the writer mark goes while the table is still held
+    // (every change is complete by now): left on a table that nobody holds, it would make the
+    // next program to open it alone rebuild its index as an interrupted writer's.
     trimWhenAlone();
     index_.reset();
-    file_.reset();
     if (broken_ && mark_) mark_->keep();
+    mark_.reset();
+    file_.reset();
 }
 
 void SharedTable::trimWhenAlone() noexcept {

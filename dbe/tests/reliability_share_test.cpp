@@ -155,8 +155,9 @@ std::string readWithDbfread(const dbetest::ScratchDir& dir, const std::string& p
     return dbetest::runCommand("/usr/bin/python3 " + script + " " + path + " 2>&1").output;
 }
 
-// The file system of the engine with a pause for every lock that another program refuses to
-// make exclusive: whatever the other program does meanwhile, it does while this one waits.
+// The file system of the engine with a pause at a lock that another program refuses to make
+// exclusive, or at the removal of a writer mark: whatever another program does meanwhile, it
+// does while this one waits there.
 class PausingFileSystem final : public FileSystem {
   public:
     // From now on, the next refusal pauses with pause().
@@ -167,8 +168,13 @@ class PausingFileSystem final : public FileSystem {
     void rename(const std::string& from, const std::string& to) override {
         posixFileSystem().rename(from, to);
     }
-    bool remove(const std::string& path) override { return posixFileSystem().remove(path); }
+    bool remove(const std::string& path) override {
+        if (path.find(".wr-") != std::string::npos && markPause_) std::exchange(markPause_, {})();
+        return posixFileSystem().remove(path);
+    }
     void syncDir(const std::string& dir) override { posixFileSystem().syncDir(dir); }
+    // The next removal of a writer mark pauses with pause().
+    void armMarkRemoval(std::function<void()> pause) { markPause_ = std::move(pause); }
 
   private:
     class Handle final : public File {
@@ -195,7 +201,8 @@ class PausingFileSystem final : public FileSystem {
         std::unique_ptr<File> inner_;
         PausingFileSystem& fs_;
     };
-    std::function<void()> pause_;  // once
+    std::function<void()> pause_;      // once
+    std::function<void()> markPause_;  // once
 };
 
 bool haveDbfread() {
@@ -623,6 +630,50 @@ TEST(SharedWriters, AProgramClosingWhileAnotherTriesToCutTheTableLeavesItsFilesW
     ASSERT_EQ(rows.size(), 5000u);
     for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].nom, int(i) + 1);
     EXPECT_EQ(dbetest::differences(path), "");
+}
+
+// A program that wrote to a shared table and closes it leaves no writer mark on a table that
+// nobody holds: the next program to open it alone would take it for an interrupted writer's,
+// rebuild the whole index while holding the table, and other programs opening it meanwhile
+// would be refused.
+TEST(SharedWriters, AWriterClosingLeavesNoMarkOnAFreeTable) {
+    dbetest::ScratchDir dir;
+    const std::string path = dir.file("MARK.dbf");
+    dbetest::makeIndexedTable(path, 10, 0);
+    int fromChild[2], toChild[2];
+    ASSERT_EQ(::pipe(fromChild), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        PausingFileSystem fs;
+        dbe::testing::ScopedFileSystem use(fs);
+        int rc = 2;
+        try {
+            Table t;
+            openShared(t, path);
+            append(t, 11);
+            fs.armMarkRemoval([&] {
+                say(fromChild[1], "removing");
+                awaitLine(toChild[0]);
+            });
+            t.close();
+            rc = 0;
+        } catch (...) {
+        }
+        ::_exit(rc);
+    }
+    ASSERT_TRUE(awaitLine(fromChild[0]));
+    // The mark is still there: its writer must still hold the table.
+    EXPECT_FALSE(dbetest::strayFiles(dir.path()).empty());
+    EXPECT_FALSE(fileSystem().open(path, OpenMode::ReadOnly)->tryLock(LockMode::Exclusive));
+    say(toChild[1], "go on");
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    for (int fd : {fromChild[0], fromChild[1], toChild[0], toChild[1]}) ::close(fd);
+    EXPECT_EQ(dbetest::strayFiles(dir.path()), std::vector<std::string>{});
+    EXPECT_EQ(dbetest::visibleRows(path).size(), 11u);
 }
 
 // A rollback in shared use that takes an appended record out again cuts the file only when no
