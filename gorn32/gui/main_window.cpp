@@ -237,6 +237,8 @@ TfmMain::TfmMain(QWidget* owner) : ui::Form(owner), dlgOpnSpis(this) {
     panels_[0]->setAlignment(Qt::AlignCenter);
     panels_[0]->setText(QStringLiteral("Версия 3.2w"));
     panels_[1]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // a long hint is cut at the panel's edge instead of widening the window
+    panels_[1]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar->addWidget(panels_[0]);
     bar->addWidget(panels_[1], 1);
     layout->addWidget(StatusBar);

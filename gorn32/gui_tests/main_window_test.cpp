@@ -251,6 +251,14 @@ TEST_F(MainWindowTest, HintsOfMenuItemsAndButtonsGoToStatusPanelOne) {
     EXPECT_EQ(w->statusPanel(1)->text(), "Выход из программы");
     QCoreApplication::sendEvent(w->speedButton("sbnExit"), &leave);
     EXPECT_EQ(w->statusPanel(1)->text(), "");
+
+    // a hint wider than the panel is cut there; the window keeps its size
+    const QSize before = w->size();
+    w->menuItem("Win21")->showStatusText(w);
+    w->statusPanel(1)->setText(w->statusPanel(1)->text().repeated(3));
+    QTest::qWait(100);
+    EXPECT_EQ(w->size(), before);
+    EXPECT_LE(w->statusPanel(1)->geometry().right(), w->StatusBar->width());
 }
 
 namespace {

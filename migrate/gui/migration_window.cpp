@@ -83,8 +83,8 @@ TfmMigr::TfmMigr()
                             Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("fmMigr"));
     setWindowTitle(QStringLiteral("Модификация данных ранее установленных версий программы"));
-    setDesignBounds(0, 0, 492, 276);
-    setFixedSize(size());
+    // outer 492 x 276 with the usual dialog frame, centred on the screen
+    setFixedSize(484, 249);
     setCentredOnScreen(true);
     setSilverBackground(this);
     setFont(pxFont("Arial", 12, false));

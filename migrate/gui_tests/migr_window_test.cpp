@@ -71,7 +71,8 @@ TEST_F(MigrWindow, LayoutTextsAndStartState) {
     makeWindows();
     w->show();
     EXPECT_EQ(w->windowTitle(), "Модификация данных ранее установленных версий программы");
-    EXPECT_EQ(w->bounds().size(), QSize(492, 276));
+    // outer 492 x 276 with the usual dialog frame (borders of 4, a caption of 19)
+    EXPECT_EQ(w->size(), QSize(492 - 8, 276 - 27));
     EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
     struct Place {
