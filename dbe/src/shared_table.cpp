@@ -52,6 +52,25 @@ std::unique_ptr<File> openLocked(const std::string& path, bool exclusive, bool& 
     return file;
 }
 
+// Whether no other program has the table open: the open lock made exclusive, then the flock.
+// False leaves both locks shared as they were.
+bool takeAlone(File& file) {
+    if (!file.tryLockRange(locks::kOpenLockOffset, 1, LockMode::Exclusive)) return false;
+    if (file.tryLock(LockMode::Exclusive)) return true;
+    // A program between its flock and its open lock. The refused conversion dropped this
+    // handle's flock; nobody can take the table exclusively meanwhile, as that program holds it.
+    (void)file.tryLock(LockMode::Shared);
+    (void)file.tryLockRange(locks::kOpenLockOffset, 1, LockMode::Shared);
+    return false;
+}
+
+// Back to shared use after takeAlone().
+bool leaveAlone(File& file) {
+    if (!file.tryLock(LockMode::Shared)) return false;
+    (void)file.tryLockRange(locks::kOpenLockOffset, 1, LockMode::Shared);
+    return true;
+}
+
 }  // namespace
 
 std::string SharedTable::realPath(const std::string& path) {
@@ -90,6 +109,8 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
     bool writable = true;
     for (int round = 0;; ++round) {
         file = openLocked(path, exclusive, writable);
+        // A program that makes sure it is alone with the table holds the open lock for a moment.
+        locks::waitForLock(*file, locks::kOpenLockOffset, LockMode::Shared, path);
         // Leftovers of an interrupted writer or pack: only a process alone with the table
         // repairs it (for a shared open, converting the lock for the time of the repair).
         if (!writable || !recovery::pending(path)) break;
@@ -118,6 +139,9 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
     std::unique_ptr<ProductionIndex> index;
     try {
         header = readDbfHeader(*file, path);
+        // The append that held the write lock until now may have made the file longer than
+        // it was at open: asking beyond the known end takes in its length.
+        if (!exclusive) (void)file->view(file->size(), 1);
         checkRecordsPresent(header, file->size(), path);
         if (header.mdxFlag == 1) {
             const std::string mdx = ProductionIndex::findFile(path);
@@ -154,11 +178,14 @@ SharedTable::SharedTable(std::string path, std::unique_ptr<File> file, bool writ
       header_(std::move(header)) {}
 
 SharedTable::~SharedTable() {
-    // The files are cut to their contents and closed before the writer mark goes.
+    // The files are cut to their contents; the writer mark goes while the table is still held
+    // (every change is complete by now): left on a table that nobody holds, it would make the
+    // next program to open it alone rebuild its index as an interrupted writer's.
     trimWhenAlone();
     index_.reset();
-    file_.reset();
     if (broken_ && mark_) mark_->keep();
+    mark_.reset();
+    file_.reset();
 }
 
 void SharedTable::trimWhenAlone() noexcept {
@@ -561,18 +588,13 @@ void SharedTable::setMdxFlag(uint8_t value) {
 
 bool SharedTable::upgradeLock() {
     if (exclusive_) return true;
-    if (file_->tryLock(LockMode::Exclusive)) return true;
-    // flock drops the shared lock before it tries the exclusive one: a refused conversion
-    // leaves the table open here without a lock, free for another program's exclusive open.
-    (void)file_->tryLock(LockMode::Shared);
-    return false;
+    return takeAlone(*file_);
 }
 
 void SharedTable::downgradeLock() {
     if (exclusive_) return;
-    // flock converts by dropping the old lock first; should another process take LOCK_EX in
-    // between, this handle stays unlocked rather than fail an operation that already ended.
-    (void)file_->tryLock(LockMode::Shared);
+    // Nobody else holds the table now: the conversion back cannot be refused.
+    (void)leaveAlone(*file_);
 }
 
 void SharedTable::setIndex(std::unique_ptr<ProductionIndex> index) {

@@ -4,13 +4,20 @@
 //  - Each process opens a table file once, however many Table objects use it; the shared
 //    state is found by the file's real path. It holds the one open File and an flock on it:
 //    LOCK_SH while the table is open shared, LOCK_EX while it is open exclusively. Locks are
-//    only tried, never waited for.
+//    only tried, never waited for. Beside it the File holds the table's open lock shared
+//    (table_lock.h).
+//  - A process that must be alone with a table it has open shared and goes on using (to cut
+//    or empty it) first makes its open lock exclusive and only then its flock: the first
+//    fails, keeping the shared lock, while another process has the table open; a refused flock
+//    conversion would drop this process's LOCK_SH, and another could take the table
+//    exclusively, or cut it as the last to close, while this one still uses it.
 //  - Exclusive open: refused with NeedExclusiveAccess when this process already has the file
 //    open (any Table) or when another process holds any lock on it.
 //  - Shared open: refused with TableLocked when a Table of this process holds the file
 //    exclusively or another process holds LOCK_EX.
-//  - Emptying an open table needs this Table to be the only user in the process and the lock
-//    to be upgraded to LOCK_EX for the time of the operation (NeedExclusiveAccess otherwise).
+//  - Emptying an open table needs this Table to be the only user in the process and the
+//    process to be alone with the table (as above) for the time of the operation
+//    (NeedExclusiveAccess otherwise).
 //  - Opening a table with leftover crash-safety files (crash_safety.h) tries LOCK_EX for the
 //    recovery.
 //  - A refused shared lock is tried again for a short while: the holder may be a process that

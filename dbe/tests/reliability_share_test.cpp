@@ -1,24 +1,30 @@
 // Several processes on one indexed table opened shared: four writers append, edit and delete at
 // once while a reader walks every tag; afterwards every change a writer saw confirmed is there
 // exactly once, as the engine, its consistency check and python3-dbfread read the files. A
-// process that closes the table never cuts it under another that still writes; a record one
-// program edits is locked for the others.
+// process that closes the table never cuts it under another that still writes; one that opens
+// it during another's append sees the whole table; a record one program edits is locked for
+// the others.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "dbe/database.h"
 #include "dbe/error.h"
+#include "fault_fs.h"
 #include "mdx_layout.h"
 #include "reliability_util.h"
+#include "table_lock.h"
 #include "table_test_util.h"
 
 using namespace dbe;
@@ -43,6 +49,13 @@ std::string readAll(int fd) {
 bool await(int fd) {
     char c;
     return ::read(fd, &c, 1) == 1;
+}
+
+// Waits for a whole line on fd (false at end of file).
+bool awaitLine(int fd) {
+    for (char c; ::read(fd, &c, 1) == 1;)
+        if (c == '\n') return true;
+    return false;
 }
 
 std::string describeStatus(int status) {
@@ -104,6 +117,14 @@ void openShared(Table& t, const std::string& path, const std::string& tag = {}) 
     ::_exit(2);
 }
 
+// Appends record nom with its usual name.
+void append(Table& t, int nom) {
+    t.append();
+    t.field("NOM").setAsInteger(nom);
+    t.field("NAME").setAsString(dbetest::rowName(nom));
+    t.post();
+}
+
 // One walk of a tag: record numbers and NOM values in the order seen.
 struct Walk {
     std::vector<uint32_t> recnos;
@@ -133,6 +154,56 @@ std::string readWithDbfread(const dbetest::ScratchDir& dir, const std::string& p
     }
     return dbetest::runCommand("/usr/bin/python3 " + script + " " + path + " 2>&1").output;
 }
+
+// The file system of the engine with a pause at a lock that another program refuses to make
+// exclusive, or at the removal of a writer mark: whatever another program does meanwhile, it
+// does while this one waits there.
+class PausingFileSystem final : public FileSystem {
+  public:
+    // From now on, the next refusal pauses with pause().
+    void arm(std::function<void()> pause) { pause_ = std::move(pause); }
+    std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+        return std::make_unique<Handle>(posixFileSystem().open(path, mode), *this);
+    }
+    void rename(const std::string& from, const std::string& to) override {
+        posixFileSystem().rename(from, to);
+    }
+    bool remove(const std::string& path) override {
+        if (path.find(".wr-") != std::string::npos && markPause_) std::exchange(markPause_, {})();
+        return posixFileSystem().remove(path);
+    }
+    void syncDir(const std::string& dir) override { posixFileSystem().syncDir(dir); }
+    // The next removal of a writer mark pauses with pause().
+    void armMarkRemoval(std::function<void()> pause) { markPause_ = std::move(pause); }
+
+  private:
+    class Handle final : public File {
+      public:
+        Handle(std::unique_ptr<File> inner, PausingFileSystem& fs)
+            : inner_(std::move(inner)), fs_(fs) {}
+        const std::string& path() const override { return inner_->path(); }
+        uint64_t size() const override { return inner_->size(); }
+        void read(uint64_t off, void* buf, size_t n) const override { inner_->read(off, buf, n); }
+        const uint8_t* view(uint64_t off, size_t n) const override { return inner_->view(off, n); }
+        void write(uint64_t off, const void* buf, size_t n) override { inner_->write(off, buf, n); }
+        void truncate(uint64_t n) override { inner_->truncate(n); }
+        void sync() override { inner_->sync(); }
+        bool tryLock(LockMode mode) override {
+            const bool ok = inner_->tryLock(mode);
+            if (!ok && mode == LockMode::Exclusive && fs_.pause_) std::exchange(fs_.pause_, {})();
+            return ok;
+        }
+        bool tryLockRange(uint64_t off, uint64_t len, LockMode mode) override {
+            return inner_->tryLockRange(off, len, mode);
+        }
+
+      private:
+        std::unique_ptr<File> inner_;
+        PausingFileSystem& fs_;
+    };
+    std::function<void()> pause_;      // once
+    std::function<void()> markPause_;  // once
+};
 
 bool haveDbfread() {
     return dbetest::runCommand("/usr/bin/python3 -c 'import dbfread; print(1)' 2>/dev/null").output == "1\n";
@@ -302,12 +373,6 @@ TEST(SharedWriters, CloseNeverCutsTheFileUnderAnotherProcess) {
     ASSERT_EQ(::pipe(fromA), 0);
     ASSERT_EQ(::pipe(toB), 0);
     ASSERT_EQ(::pipe(fromB), 0);
-    auto append = [](Table& t, int nom) {
-        t.append();
-        t.field("NOM").setAsInteger(nom);
-        t.field("NAME").setAsString(dbetest::rowName(nom));
-        t.post();
-    };
     const pid_t a = ::fork();
     ASSERT_GE(a, 0);
     if (a == 0) {
@@ -437,6 +502,178 @@ TEST(SharedWriters, RecordEditedByOneProgramIsLockedForTheOthers) {
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].name, "Parent's edit");
     EXPECT_EQ(dbetest::differences(path), "");
+}
+
+// A program that opens the table while another one appends waits for the append to end; the
+// record it then finds in the header is in the file, even when the append made the file longer
+// after this program first looked at it: the table opens (no "corrupt table").
+TEST(SharedWriters, OpenDuringAnAppendThatGrowsTheFileSeesTheWholeTable) {
+    dbetest::ScratchDir dir;
+    const std::string path = dir.file("GROW.dbf");
+    dbetest::makeIndexedTable(path, 50, 0, false);
+    // The other program, in the middle of an append: it holds the write lock.
+    auto other = fileSystem().open(path, OpenMode::ReadWrite);
+    ASSERT_TRUE(other->tryLock(LockMode::Shared));
+    ASSERT_TRUE(other->tryLockRange(locks::kWriteLockOffset, 1, LockMode::Exclusive));
+    int fromChild[2];
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(fromChild[0]);
+        std::string seen = "open failed";
+        try {
+            Table t;
+            openShared(t, path);
+            seen = std::to_string(t.recordCount());
+            t.last();
+            seen += " " + std::to_string(t.field("NOM").asInteger());
+        } catch (const std::exception& e) {
+            seen = e.what();
+        }
+        say(fromChild[1], seen);
+        ::_exit(0);
+    }
+    ::close(fromChild[1]);
+    ::usleep(200000);  // the child has looked at the file and waits for the write lock
+    // Record 51, its end mark, the count; the file grows by a record.
+    const auto head = dbetest::readBytes(path);
+    const size_t headerLen = head[8] | (head[9] << 8), recordLen = head[10] | (head[11] << 8);
+    std::string rec = " " + std::string(11 - 2, ' ') + "51" + "Name 51";
+    rec.resize(recordLen, ' ');
+    rec += '\x1A';
+    other->write(headerLen + 50 * recordLen, rec.data(), rec.size());
+    const uint8_t count[4] = {51, 0, 0, 0};
+    other->write(4, count, 4);
+    ASSERT_TRUE(other->tryLockRange(locks::kWriteLockOffset, 1, LockMode::None));
+    const std::string seen = readAll(fromChild[0]);
+    ::close(fromChild[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(seen, "51 51\n");
+}
+
+// A program that finds another one in the table when it would cut or empty it goes on sharing
+// the table: meanwhile the other one may close it, but must not cut the files under it (its
+// next index block lies in the room at their end) nor leave it without its hold.
+TEST(SharedWriters, AProgramClosingWhileAnotherTriesToCutTheTableLeavesItsFilesWhole) {
+    dbetest::ScratchDir dir;
+    const std::string path = dir.file("CUT.dbf");
+    dbetest::makeIndexedTable(path, 10, 0);
+    int toA[2], fromA[2];
+    ASSERT_EQ(::pipe(toA), 0);
+    ASSERT_EQ(::pipe(fromA), 0);
+    // A: makes both files grow (room at their ends), then closes when asked.
+    const pid_t a = ::fork();
+    ASSERT_GE(a, 0);
+    if (a == 0) {
+        int rc = 2;
+        try {
+            Table t;
+            openShared(t, path, "NAMEU");
+            for (int nom = 11; nom <= 2000; ++nom) append(t, nom);
+            say(fromA[1], "grown");
+            await(toA[0]);
+            t.close();
+            rc = 0;
+        } catch (...) {
+        }
+        say(fromA[1], "closed");
+        ::_exit(rc);
+    }
+    ASSERT_TRUE(awaitLine(fromA[0]));
+    // B: takes back an append of a transaction, which cuts the table if it is alone; should
+    // another program be in the table, A closes right then. B then goes on appending.
+    const pid_t b = ::fork();
+    ASSERT_GE(b, 0);
+    if (b == 0) {
+        int rc = 2;
+        bool asked = false, takenAway = false;
+        auto closeA = [&] {
+            if (asked) return;
+            asked = true;
+            say(toA[1], "close");
+            awaitLine(fromA[0]);
+            // This program has the table open: nobody else may take it exclusively.
+            takenAway =
+                posixFileSystem().open(path, OpenMode::ReadOnly)->tryLock(LockMode::Exclusive);
+        };
+        PausingFileSystem fs;
+        dbe::testing::ScopedFileSystem use(fs);
+        try {
+            Database db("dbCut", dir.path());
+            db.connect();
+            Table t;
+            t.setDatabaseName("dbCut");
+            t.setTableName("CUT");
+            t.setIndexName("NOM");
+            t.open();
+            fs.arm(closeA);
+            db.startTransaction();
+            append(t, 5000);
+            db.rollback();
+            closeA();
+            for (int nom = 2001; nom <= 5000; ++nom) append(t, nom);
+            t.close();
+            rc = takenAway ? 3 : 0;
+        } catch (...) {
+        }
+        ::_exit(rc);
+    }
+    int status = 0;
+    ::waitpid(b, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    ::waitpid(a, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    for (int fd : {toA[0], toA[1], fromA[0], fromA[1]}) ::close(fd);
+    const auto rows = dbetest::visibleRows(path);
+    ASSERT_EQ(rows.size(), 5000u);
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].nom, int(i) + 1);
+    EXPECT_EQ(dbetest::differences(path), "");
+}
+
+// A program that wrote to a shared table and closes it leaves no writer mark on a table that
+// nobody holds: the next program to open it alone would take it for an interrupted writer's,
+// rebuild the whole index while holding the table, and other programs opening it meanwhile
+// would be refused.
+TEST(SharedWriters, AWriterClosingLeavesNoMarkOnAFreeTable) {
+    dbetest::ScratchDir dir;
+    const std::string path = dir.file("MARK.dbf");
+    dbetest::makeIndexedTable(path, 10, 0);
+    int fromChild[2], toChild[2];
+    ASSERT_EQ(::pipe(fromChild), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        PausingFileSystem fs;
+        dbe::testing::ScopedFileSystem use(fs);
+        int rc = 2;
+        try {
+            Table t;
+            openShared(t, path);
+            append(t, 11);
+            fs.armMarkRemoval([&] {
+                say(fromChild[1], "removing");
+                awaitLine(toChild[0]);
+            });
+            t.close();
+            rc = 0;
+        } catch (...) {
+        }
+        ::_exit(rc);
+    }
+    ASSERT_TRUE(awaitLine(fromChild[0]));
+    // The mark is still there: its writer must still hold the table.
+    EXPECT_FALSE(dbetest::strayFiles(dir.path()).empty());
+    EXPECT_FALSE(fileSystem().open(path, OpenMode::ReadOnly)->tryLock(LockMode::Exclusive));
+    say(toChild[1], "go on");
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    for (int fd : {fromChild[0], fromChild[1], toChild[0], toChild[1]}) ::close(fd);
+    EXPECT_EQ(dbetest::strayFiles(dir.path()), std::vector<std::string>{});
+    EXPECT_EQ(dbetest::visibleRows(path).size(), 11u);
 }
 
 // A rollback in shared use that takes an appended record out again cuts the file only when no

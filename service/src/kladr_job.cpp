@@ -93,7 +93,8 @@ class Source {
 };
 
 // K7SOCR as the job reads and extends it: codes by level and upper-cased abbreviation,
-// abbreviations by code, and every code taken.
+// abbreviations by code, and every code taken. Where records share a key, the one its tag
+// meets first counts: CODE and LEVNAME keep equal keys in record-number order.
 class Abbreviations {
   public:
     explicit Abbreviations(dbe::Table& table) : table_(table) { load(); }
@@ -114,24 +115,26 @@ class Abbreviations {
     // The code of abbreviation socr at level, appended when the level lacks it.
     std::string codeOf(const std::string& level, const std::string& socr) {
         const auto it = byKey_.find(key(level, socr));
-        if (it != byKey_.end()) return it->second;
+        if (it != byKey_.end()) return it->second.second;
         const std::string code = NextAbbreviationCode(codes_);
         table_.append();
         table_.field("LEV").setAsString(level);
         table_.field("NAME").setAsString(socr);
         table_.field("CODE").setAsString(code);
         table_.post();
-        remember({level, socr.substr(0, static_cast<size_t>(table_.field("NAME").size())), code});
+        remember({level, socr.substr(0, static_cast<size_t>(table_.field("NAME").size())), code,
+                  table_.recNo()});
         return code;
     }
 
   private:
     struct Row {
         std::string lev, name, code;
+        uint32_t recno;
     };
     Row row() {
         return {table_.field("LEV").asString(), table_.field("NAME").asString(),
-                table_.field("CODE").asString()};
+                table_.field("CODE").asString(), table_.recNo()};
     }
     static std::string key(const std::string& level, const std::string& name) {
         std::string n(dk::TrimRightText(name));
@@ -139,13 +142,15 @@ class Abbreviations {
         return padRight(level, 1) + dbe::cp1251::upper(n);
     }
     void remember(const Row& r) {
-        byKey_.emplace(key(r.lev, r.name), r.code);
+        // The walk is in CODE order, so a later record of a shared key may come first.
+        const auto [it, added] = byKey_.emplace(key(r.lev, r.name), std::pair(r.recno, r.code));
+        if (!added && r.recno < it->second.first) it->second = {r.recno, r.code};
         byCode_.emplace(r.code, r.name);
         codes_.push_back(r.code);
     }
 
     dbe::Table& table_;
-    std::map<std::string, std::string> byKey_;
+    std::map<std::string, std::pair<uint32_t, std::string>> byKey_;  // record number and code
     std::map<std::string, std::string> byCode_;
     std::vector<std::string> codes_;
 };

@@ -701,3 +701,19 @@ TEST(KladrJob, AbbreviationCodes) {
         }
     }
 }
+
+// Two K7SOCR records share a level and an abbreviation (in other letter cases): the search by
+// LEVNAME finds the one it meets first among equal keys, the lower record number, even where
+// CODE order puts the other first.
+TEST(KladrJob, AnAbbreviationStoredTwiceGivesTheCodeOfItsFirstRecord) {
+    Installation inst;
+    createBooks();
+    regions({{"01", "Адыгея", false, true}, {"02", "Башкортостан", false, false}});
+    append("DK_S", "K7SOCR", {{{"LEV", "2"}, {"NAME", "Р-Н"}, {"CODE", "050"}},
+                              {{"LEV", "2"}, {"NAME", "р-н"}, {"CODE", "007"}}});
+    classifier(inst.kladrFolder(), kKladr, nullptr);
+    RecordingHost host;
+    Recorder rec;
+    runJob(host, rec, inst.kladrFolder(), false);
+    EXPECT_EQ(column("K2RAI", "TIP"), (std::vector<std::string>{"050", "050"}));
+}
