@@ -286,12 +286,19 @@ public:
                 flags |= O_RDWR | O_CREAT | O_TRUNC;
                 break;
         }
-        int fd = ::open(path.c_str(), flags, 0644);
+        // 0666 less the umask, as every program creates files: a folder shared by a group
+        // (umask 002) gets files its users can all write.
+        int fd = ::open(path.c_str(), flags, 0666);
         if (fd < 0) fail(errno, path, "open");
         return std::make_unique<PosixFile>(path, fd, mode != OpenMode::ReadOnly, mode == OpenMode::Create);
     }
 
     void rename(const std::string& from, const std::string& to) override {
+        // A rebuilt file takes the place of the one it replaces with that file's permissions,
+        // so a pack or a conversion does not lock other users out of a shared table.
+        struct stat old {};
+        if (::stat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+            (void)::chmod(from.c_str(), old.st_mode & 07777);
         if (::rename(from.c_str(), to.c_str()) != 0) fail(errno, to, "rename");
     }
 

@@ -52,6 +52,7 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
     virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode) = 0;
+    // Puts from in the place of to; a file replaced passes its permissions on to from.
     virtual void rename(const std::string& from, const std::string& to) = 0;
     virtual bool remove(const std::string& path) = 0;  // false when it could not
     virtual void syncDir(const std::string& dir) = 0;

@@ -1,0 +1,79 @@
+// Permissions of the files the engine writes: a table shared by a group stays writable for the
+// group after the engine has rebuilt it, and new files follow the umask.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "dbe/table_rebuild.h"
+#include "reliability_util.h"
+#include "table_test_util.h"
+
+using namespace dbe;
+
+namespace {
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+struct Umask {
+    mode_t old;
+    explicit Umask(mode_t m) : old(::umask(m)) {}
+    ~Umask() { ::umask(old); }
+};
+
+}  // namespace
+
+TEST(FileModes, ATableRebuiltInPlaceKeepsThePermissionsOfItsFiles) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> rebuild;
+    };
+    const Case cases[] = {
+        {"pack",
+         [](const std::string& path) {
+             Table t;
+             t.setTableName(path);
+             t.setExclusive(true);
+             t.open();
+             t.pack();
+         }},
+        {"rebuild",
+         [](const std::string& path) {
+             Table named;
+             named.setTableName(path);
+             TableRebuild rb(named);
+             rb.table().append();
+             rb.table().field("NOM").setAsInteger(1);
+             rb.table().post();
+             rb.commit();
+         }},
+    };
+    const Umask umask(022);  // the files' own modes must win over the umask
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbetest::ScratchDir dir;
+        const std::string path = dir.file("SPISOK32.dbf");
+        const std::string mdx = dir.file("SPISOK32.mdx");
+        dbetest::makeIndexedTable(path, 20, 3);
+        ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+        ASSERT_EQ(::chmod(mdx.c_str(), 0640), 0);
+        c.rebuild(path);
+        EXPECT_EQ(modeOf(path), 0660u);
+        EXPECT_EQ(modeOf(mdx), 0640u);
+    }
+}
+
+TEST(FileModes, NewFilesFollowTheUmask) {
+    for (const mode_t mask : {mode_t(002), mode_t(022)}) {
+        const Umask umask(mask);
+        dbetest::ScratchDir dir;
+        const std::string path = dir.file("NEW.dbf");
+        dbetest::makeIndexedTable(path, 3, 0);
+        EXPECT_EQ(modeOf(path), 0666u & ~mask) << std::oct << mask;
+        EXPECT_EQ(modeOf(dir.file("NEW.mdx")), 0666u & ~mask) << std::oct << mask;
+    }
+}
