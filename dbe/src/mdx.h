@@ -144,8 +144,9 @@ class MdxFile {
     // gives a torn copy, caught by the change sequence, never a count that changes under it).
     void setCopyReads(bool on) const { copyReads_ = on; }
     // Cuts the room reserved for growth after the last block (the caller knows that no other
-    // process has the file open) and clears the change sequence; bytes beyond the end that are
-    // not zero (another writer's data) stay.
+    // process has the file open) and clears the change sequence if this handle wrote it (other
+    // software keeps values of its own there); bytes beyond the end that are not zero (another
+    // writer's data) stay.
     void trimToEnd();
 
     // Grows with every change to any tag; a cursor re-seeks its entry when it moved.
@@ -251,6 +252,7 @@ class MdxFile {
     bool sharedUse_ = false;
     mutable bool copyReads_ = false;
     uint64_t seenSequence_ = 0;
+    bool sequenceWritten_ = false;  // this handle has written the change sequence
     uint32_t usedEnd_ = layout::kHeaderPages;  // after the last block in use at open
 };
 

@@ -39,6 +39,7 @@ uint64_t MdxFile::changeSequence() const {
 void MdxFile::beginChange() {
     if (!writable_ || !file_) return;
     const uint64_t v = (changeSequence() + 1) | 1;
+    sequenceWritten_ = true;
     file_->write(kSequenceOffset, &v, sizeof v);
     // The odd value is seen before anything the change writes.
     std::atomic_thread_fence(std::memory_order_release);
@@ -108,7 +109,7 @@ void MdxFile::trimToEnd() {
     uint8_t h[40];
     file_->read(0, h, sizeof h);
     const uint64_t end = uint64_t(std::max(layout::u32(&h[32]), usedEnd_)) * kPageSize;
-    if (changeSequence() != 0) {
+    if (sequenceWritten_ && changeSequence() != 0) {
         const uint64_t zero = 0;
         file_->write(kSequenceOffset, &zero, sizeof zero);
         seenSequence_ = 0;

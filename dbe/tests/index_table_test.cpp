@@ -14,6 +14,7 @@
 #include "dbe/table.h"
 #include "mdx.h"
 #include "mdx_sample_dbf.h"
+#include "reliability_util.h"
 #include "shared_table.h"
 #include "table_test_util.h"
 
@@ -133,6 +134,39 @@ TEST(IndexTable, EveryTagOfEverySampleWalksInKeyOrderThroughTable) {
                           0);
             }
             t.close();
+        }
+    }
+}
+
+// Reading a table changes none of its files, whatever the table object's mode: bytes 48-55 of
+// a dBase for DOS index header hold that program's own values, and trailing room is not ours.
+TEST(IndexTable, ReadingASampleLeavesItsFilesByteForByte) {
+    struct Mode {
+        bool readOnly, exclusive;
+    };
+    for (const char* name : {"dbase-dos/TEST.DBF", "siemens-step7/siprom/SIPROM.DBF"}) {
+        for (const Mode m : {Mode{true, false}, Mode{false, false}, Mode{false, true}}) {
+            SCOPED_TRACE(testing::Message() << name << (m.readOnly ? " read-only" : "")
+                                            << (m.exclusive ? " exclusive" : " shared"));
+            dbetest::ScratchDir dir;
+            const std::string path = copySample(dir, name);
+            const std::string mdxPath = resolveCaseInsensitive(replaceExtension(path, ".mdx"));
+            const auto dbfBefore = dbetest::readBytes(path);
+            const auto mdxBefore = dbetest::readBytes(mdxPath);
+            {
+                Table t;
+                t.setTableName(path);
+                t.setReadOnly(m.readOnly);
+                t.setExclusive(m.exclusive);
+                const std::vector<std::string> tags = t.indexNames();
+                ASSERT_FALSE(tags.empty());
+                t.setIndexName(tags.front());
+                t.open();
+                EXPECT_FALSE(walk(t, false).empty());
+                t.close();
+            }
+            EXPECT_EQ(dbetest::readBytes(path), dbfBefore);
+            EXPECT_EQ(dbetest::readBytes(mdxPath), mdxBefore);
         }
     }
 }
