@@ -146,7 +146,15 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
         if (header.mdxFlag == 1) {
             const std::string mdx = ProductionIndex::findFile(path);
             if (!mdx.empty()) {
-                index = ProductionIndex::open(mdx, header, writable);
+                try {
+                    index = ProductionIndex::open(mdx, header, writable);
+                } catch (const Error& e) {
+                    // A write-protected index makes the whole table read-only: it can be read,
+                    // and a change is refused rather than leaving the index behind the records.
+                    if (!writable || e.code() != code::FileNoAccess) throw;
+                    writable = false;
+                    index = ProductionIndex::open(mdx, header, false);
+                }
                 // What it read stands at the change sequence it reads now.
                 if (!exclusive) index->file().setSharedUse(true);
             } else if (indexRequired) {

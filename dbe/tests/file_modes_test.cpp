@@ -1,10 +1,13 @@
-// Permissions of the files the engine writes: a table shared by a group stays writable for the
-// group after the engine has rebuilt it, and new files follow the umask.
+// Permissions of a table's files: a table shared by a group stays writable for the group after
+// the engine has rebuilt it, new files follow the umask, and a write-protected index makes
+// its table read-only instead of unreadable.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <functional>
 
+#include "dbe/error.h"
+#include "dbe/file.h"
 #include "dbe/table_rebuild.h"
 #include "reliability_util.h"
 #include "table_test_util.h"
@@ -25,7 +28,55 @@ struct Umask {
     ~Umask() { ::umask(old); }
 };
 
+// Refuses to open index files for writing, as for a user without the right to write them
+// (the tests run as root, whom file modes do not stop).
+class WriteProtectedIndexes final : public FileSystem {
+  public:
+    WriteProtectedIndexes() { setFileSystem(this); }
+    ~WriteProtectedIndexes() override { setFileSystem(nullptr); }
+    std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+        const bool index = path.size() > 4 && (path.ends_with(".mdx") || path.ends_with(".MDX"));
+        if (index && mode != OpenMode::ReadOnly)
+            throw Error(code::FileNoAccess, {"File: " + path, "Permission denied"});
+        return posixFileSystem().open(path, mode);
+    }
+    void rename(const std::string& from, const std::string& to) override {
+        posixFileSystem().rename(from, to);
+    }
+    bool remove(const std::string& path) override { return posixFileSystem().remove(path); }
+    void syncDir(const std::string& dir) override { posixFileSystem().syncDir(dir); }
+};
+
 }  // namespace
+
+TEST(FileModes, AWriteProtectedIndexMakesItsTableReadOnly) {
+    for (const bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+        dbetest::ScratchDir dir;
+        const std::string path = dir.file("KLDOK.dbf");
+        dbetest::makeIndexedTable(path, 10, 0);
+        const auto dbfBefore = dbetest::readBytes(path);
+        const WriteProtectedIndexes protectedIndexes;
+        Table t;
+        t.setTableName(path);
+        t.setExclusive(exclusive);
+        t.setIndexName("NOM");
+        t.open();
+        size_t walked = 0;
+        for (t.first(); !t.eof(); t.next()) ++walked;
+        EXPECT_EQ(walked, 10u);
+        t.first();
+        uint16_t refused = 0;
+        try {
+            t.edit();
+        } catch (const Error& e) {
+            refused = e.code();
+        }
+        EXPECT_EQ(refused, code::ReadOnlyTable);
+        t.close();
+        EXPECT_EQ(dbetest::readBytes(path), dbfBefore);
+    }
+}
 
 TEST(FileModes, ATableRebuiltInPlaceKeepsThePermissionsOfItsFiles) {
     struct Case {
