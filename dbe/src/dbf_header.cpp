@@ -86,6 +86,8 @@ DbfHeader readDbfHeader(const File& file, const std::string& path) {
         DbfField f;
         size_t n = 0;
         while (n < 11 && d[n] != 0) ++n;
+        // Some writers pad the name with blanks instead of zeros.
+        while (n > 0 && d[n - 1] == ' ') --n;
         f.name.assign(reinterpret_cast<const char*>(d), n);
         const std::string which = "field " + num(static_cast<long long>(hd.fields.size() + 1));
         if (f.name.empty()) corrupt(path, which + " has no name");

@@ -119,6 +119,27 @@ TEST(DbfCorrupt, DamagedHeadersAreRefusedAndLeftUntouched) {
     }
 }
 
+// Field names padded with blanks instead of zeros (some writers do so) read as the names.
+TEST(DbfCorrupt, FieldNamesPaddedWithBlanksRead) {
+    dbetest::ScratchDir dir;
+    std::vector<uint8_t> bytes = validTable(dir);
+    for (size_t i = 32 + 4; i < 32 + 11; ++i) bytes[i] = ' ';  // "NAME" + 7 blanks
+    for (size_t i = 64 + 1; i < 64 + 11; ++i) bytes[i] = ' ';  // "N" + 10 blanks
+    const std::string path = dir.file("padded.dbf");
+    dbetest::writeBytes(path, bytes);
+    Table t;
+    t.setTableName(path);
+    t.open();
+    std::vector<std::string> names;
+    for (Field* f : t.fields()) names.push_back(f->name());
+    EXPECT_EQ(names, (std::vector<std::string>{"NAME", "N"}));
+    t.last();
+    EXPECT_EQ(t.field("NAME").asString(), "three");
+    EXPECT_EQ(t.field("N").asInteger(), 3);
+    t.close();
+    EXPECT_EQ(dbetest::readBytes(path), bytes);
+}
+
 TEST(DbfCorrupt, ACountBeyondTheRecordsIsRefusedAsCorrupt) {
     dbetest::ScratchDir dir;
     const std::vector<uint8_t> good = validTable(dir);
