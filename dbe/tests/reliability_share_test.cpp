@@ -64,6 +64,27 @@ std::string describeStatus(int status) {
     return "status " + std::to_string(status);
 }
 
+// Runs body in a child process, which ends with body's result (2 when it throws); then, when
+// given, `after` runs in the child whatever body did (to tell the parent it has ended).
+pid_t forkChild(const std::function<int()>& body, const std::function<void()>& after = {}) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    int rc = 2;
+    try {
+        rc = body();
+    } catch (...) {
+    }
+    if (after) after();
+    ::_exit(rc);
+}
+
+// Waits for a child process and expects it to have ended with status 0.
+void expectCleanExit(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+}
+
 void openShared(Table& t, const std::string& path, const std::string& tag = {}) {
     t.setTableName(path);
     t.setIndexName(tag);
@@ -373,52 +394,38 @@ TEST(SharedWriters, CloseNeverCutsTheFileUnderAnotherProcess) {
     ASSERT_EQ(::pipe(fromA), 0);
     ASSERT_EQ(::pipe(toB), 0);
     ASSERT_EQ(::pipe(fromB), 0);
-    const pid_t a = ::fork();
-    ASSERT_GE(a, 0);
-    if (a == 0) {
-        int rc = 2;
-        try {
+    const pid_t a = forkChild(
+        [&] {
             Table t;
             openShared(t, path);
             append(t, 11);
             say(fromA[1], "room");
             await(toA[0]);
             t.close();
-            rc = 0;
-        } catch (...) {
-        }
-        say(fromA[1], "closed");
-        ::_exit(rc);
-    }
+            return 0;
+        },
+        [&] { say(fromA[1], "closed"); });
+    ASSERT_GE(a, 0);
     ASSERT_TRUE(await(fromA[0]));
-    const pid_t b = ::fork();
+    const pid_t b = forkChild([&] {
+        Table t;
+        openShared(t, path, "NAMEU");
+        for (int nom = 12; nom <= 3000; ++nom) append(t, nom);
+        say(fromB[1], "written");
+        await(toB[0]);
+        // The other process has closed: everything is still there and the table grows on.
+        int seen = 0;
+        for (t.first(); !t.eof(); t.next()) ++seen;
+        for (int nom = 3001; nom <= 3100; ++nom) append(t, nom);
+        return seen == 3000 ? 0 : 3;
+    });
     ASSERT_GE(b, 0);
-    if (b == 0) {
-        int rc = 2;
-        try {
-            Table t;
-            openShared(t, path, "NAMEU");
-            for (int nom = 12; nom <= 3000; ++nom) append(t, nom);
-            say(fromB[1], "written");
-            await(toB[0]);
-            // The other process has closed: everything is still there and the table grows on.
-            int seen = 0;
-            for (t.first(); !t.eof(); t.next()) ++seen;
-            for (int nom = 3001; nom <= 3100; ++nom) append(t, nom);
-            rc = seen == 3000 ? 0 : 3;
-        } catch (...) {
-        }
-        ::_exit(rc);
-    }
     ASSERT_TRUE(await(fromB[0]));
     say(toA[1], "close");
     ASSERT_TRUE(await(fromA[0]));
-    int status = 0;
-    ::waitpid(a, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    expectCleanExit(a);
     say(toB[1], "go on");
-    ::waitpid(b, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    expectCleanExit(b);
     for (int fd : {toA[0], toA[1], fromA[0], fromA[1], toB[0], toB[1], fromB[0], fromB[1]})
         ::close(fd);
 
@@ -447,24 +454,18 @@ TEST(SharedWriters, RecordEditedByOneProgramIsLockedForTheOthers) {
     int toChild[2], fromChild[2];
     ASSERT_EQ(::pipe(toChild), 0);
     ASSERT_EQ(::pipe(fromChild), 0);
-    const pid_t pid = ::fork();
+    const pid_t pid = forkChild([&] {
+        Table t;
+        openShared(t, path);
+        t.edit();  // record 1
+        t.field("NAME").setAsString("Child's edit");
+        say(fromChild[1], "editing");
+        await(toChild[0]);
+        t.post();
+        say(fromChild[1], "posted");
+        return 0;
+    });
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        int rc = 2;
-        try {
-            Table t;
-            openShared(t, path);
-            t.edit();  // record 1
-            t.field("NAME").setAsString("Child's edit");
-            say(fromChild[1], "editing");
-            await(toChild[0]);
-            t.post();
-            say(fromChild[1], "posted");
-            rc = 0;
-        } catch (...) {
-        }
-        ::_exit(rc);
-    }
     ASSERT_TRUE(await(fromChild[0]));
     Table t;
     openShared(t, path);
@@ -485,9 +486,7 @@ TEST(SharedWriters, RecordEditedByOneProgramIsLockedForTheOthers) {
     same.cancel();
     say(toChild[1], "post");
     ASSERT_TRUE(await(fromChild[0]));
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    expectCleanExit(pid);
     for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
     // Free again; the edit starts from what the other program posted.
     t.first();
@@ -517,9 +516,7 @@ TEST(SharedWriters, OpenDuringAnAppendThatGrowsTheFileSeesTheWholeTable) {
     ASSERT_TRUE(other->tryLockRange(locks::kWriteLockOffset, 1, LockMode::Exclusive));
     int fromChild[2];
     ASSERT_EQ(::pipe(fromChild), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    const pid_t pid = forkChild([&] {
         ::close(fromChild[0]);
         std::string seen = "open failed";
         try {
@@ -532,8 +529,9 @@ TEST(SharedWriters, OpenDuringAnAppendThatGrowsTheFileSeesTheWholeTable) {
             seen = e.what();
         }
         say(fromChild[1], seen);
-        ::_exit(0);
-    }
+        return 0;
+    });
+    ASSERT_GE(pid, 0);
     ::close(fromChild[1]);
     ::usleep(200000);  // the child has looked at the file and waits for the write lock
     // Record 51, its end mark, the count; the file grows by a record.
@@ -548,8 +546,7 @@ TEST(SharedWriters, OpenDuringAnAppendThatGrowsTheFileSeesTheWholeTable) {
     ASSERT_TRUE(other->tryLockRange(locks::kWriteLockOffset, 1, LockMode::None));
     const std::string seen = readAll(fromChild[0]);
     ::close(fromChild[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    expectCleanExit(pid);
     EXPECT_EQ(seen, "51 51\n");
 }
 
@@ -564,30 +561,22 @@ TEST(SharedWriters, AProgramClosingWhileAnotherTriesToCutTheTableLeavesItsFilesW
     ASSERT_EQ(::pipe(toA), 0);
     ASSERT_EQ(::pipe(fromA), 0);
     // A: makes both files grow (room at their ends), then closes when asked.
-    const pid_t a = ::fork();
-    ASSERT_GE(a, 0);
-    if (a == 0) {
-        int rc = 2;
-        try {
+    const pid_t a = forkChild(
+        [&] {
             Table t;
             openShared(t, path, "NAMEU");
             for (int nom = 11; nom <= 2000; ++nom) append(t, nom);
             say(fromA[1], "grown");
             await(toA[0]);
             t.close();
-            rc = 0;
-        } catch (...) {
-        }
-        say(fromA[1], "closed");
-        ::_exit(rc);
-    }
+            return 0;
+        },
+        [&] { say(fromA[1], "closed"); });
+    ASSERT_GE(a, 0);
     ASSERT_TRUE(awaitLine(fromA[0]));
     // B: takes back an append of a transaction, which cuts the table if it is alone; should
     // another program be in the table, A closes right then. B then goes on appending.
-    const pid_t b = ::fork();
-    ASSERT_GE(b, 0);
-    if (b == 0) {
-        int rc = 2;
+    const pid_t b = forkChild([&] {
         bool asked = false, takenAway = false;
         auto closeA = [&] {
             if (asked) return;
@@ -600,31 +589,25 @@ TEST(SharedWriters, AProgramClosingWhileAnotherTriesToCutTheTableLeavesItsFilesW
         };
         PausingFileSystem fs;
         dbe::testing::ScopedFileSystem use(fs);
-        try {
-            Database db("dbCut", dir.path());
-            db.connect();
-            Table t;
-            t.setDatabaseName("dbCut");
-            t.setTableName("CUT");
-            t.setIndexName("NOM");
-            t.open();
-            fs.arm(closeA);
-            db.startTransaction();
-            append(t, 5000);
-            db.rollback();
-            closeA();
-            for (int nom = 2001; nom <= 5000; ++nom) append(t, nom);
-            t.close();
-            rc = takenAway ? 3 : 0;
-        } catch (...) {
-        }
-        ::_exit(rc);
-    }
-    int status = 0;
-    ::waitpid(b, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
-    ::waitpid(a, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+        Database db("dbCut", dir.path());
+        db.connect();
+        Table t;
+        t.setDatabaseName("dbCut");
+        t.setTableName("CUT");
+        t.setIndexName("NOM");
+        t.open();
+        fs.arm(closeA);
+        db.startTransaction();
+        append(t, 5000);
+        db.rollback();
+        closeA();
+        for (int nom = 2001; nom <= 5000; ++nom) append(t, nom);
+        t.close();
+        return takenAway ? 3 : 0;
+    });
+    ASSERT_GE(b, 0);
+    expectCleanExit(b);
+    expectCleanExit(a);
     for (int fd : {toA[0], toA[1], fromA[0], fromA[1]}) ::close(fd);
     const auto rows = dbetest::visibleRows(path);
     ASSERT_EQ(rows.size(), 5000u);
@@ -643,34 +626,26 @@ TEST(SharedWriters, AWriterClosingLeavesNoMarkOnAFreeTable) {
     int fromChild[2], toChild[2];
     ASSERT_EQ(::pipe(fromChild), 0);
     ASSERT_EQ(::pipe(toChild), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    const pid_t pid = forkChild([&] {
         PausingFileSystem fs;
         dbe::testing::ScopedFileSystem use(fs);
-        int rc = 2;
-        try {
-            Table t;
-            openShared(t, path);
-            append(t, 11);
-            fs.armMarkRemoval([&] {
-                say(fromChild[1], "removing");
-                awaitLine(toChild[0]);
-            });
-            t.close();
-            rc = 0;
-        } catch (...) {
-        }
-        ::_exit(rc);
-    }
+        Table t;
+        openShared(t, path);
+        append(t, 11);
+        fs.armMarkRemoval([&] {
+            say(fromChild[1], "removing");
+            awaitLine(toChild[0]);
+        });
+        t.close();
+        return 0;
+    });
+    ASSERT_GE(pid, 0);
     ASSERT_TRUE(awaitLine(fromChild[0]));
     // The mark is still there: its writer must still hold the table.
     EXPECT_FALSE(dbetest::strayFiles(dir.path()).empty());
     EXPECT_FALSE(fileSystem().open(path, OpenMode::ReadOnly)->tryLock(LockMode::Exclusive));
     say(toChild[1], "go on");
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    expectCleanExit(pid);
     for (int fd : {fromChild[0], fromChild[1], toChild[0], toChild[1]}) ::close(fd);
     EXPECT_EQ(dbetest::strayFiles(dir.path()), std::vector<std::string>{});
     EXPECT_EQ(dbetest::visibleRows(path).size(), 11u);
