@@ -117,10 +117,18 @@ void ProfileFile::writeString(const QString& section, const QString& key, const 
     if (f.endsWithEol || !f.lines.isEmpty()) text += f.eol;
     const std::string bytes = toCp1251(text);
 
+    const qint64 size = qint64(bytes.size());
     QSaveFile out(path_);
-    const bool ok = out.open(QIODevice::WriteOnly) &&
-                    out.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size()) &&
-                    out.commit();
+    bool ok;
+    if (out.open(QIODevice::WriteOnly)) {
+        ok = out.write(bytes.data(), size) == size && out.commit();
+    } else {
+        // No temporary file beside it (a folder that takes no new file): a settings file that
+        // may be written is written in place.
+        QFile in(path_);
+        ok = in.exists() && in.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+             in.write(bytes.data(), size) == size && in.flush();
+    }
     if (!ok) {
         const std::string p = path_.toStdString();
         throw dbe::Error(dbe::code::WriteError, {p}, "Unable to write to " + p);

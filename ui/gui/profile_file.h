@@ -2,7 +2,8 @@
 // original platform did: "[section]" headers, "key=value" lines, section and key names
 // compared without regard to letter case, blanks around names and values not significant.
 // Every read looks at the file as it is now; every write reaches the file at once (the file
-// is rewritten through a temporary file, so a failed write leaves the old one).
+// is rewritten through a temporary file, so a failed write leaves the old one; in a folder where
+// no file can be made, a writable file is written in place).
 #pragma once
 
 #include <QString>
