@@ -85,7 +85,10 @@ bool TfmImpExec::closeQuery() {
     return false;
 }
 
-void TfmImpExec::formClose(ui::CloseAction&) { gorn::SaveFormPos(this); }
+void TfmImpExec::formClose(ui::CloseAction&) {
+    // A settings file that refuses the write is reported; the window closes all the same.
+    ui::guarded([this] { gorn::SaveFormPos(this); });
+}
 
 void TfmImpExec::tmStartTimer() {
     tmStart->stop();

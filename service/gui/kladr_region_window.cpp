@@ -214,9 +214,12 @@ void TfmImpKladr::formShow() {
 void TfmImpKladr::formClose(ui::CloseAction&) {
     tbReg.close();
     gorn::EndGridSearch();
-    gorn::DbGridColumns columns(*dbgImpKladr);
-    gorn::SaveGridColumns(columns);
-    gorn::SaveFormPos(this);
+    // A settings file that refuses the write is reported; the window closes all the same.
+    ui::guarded([this] {
+        gorn::DbGridColumns columns(*dbgImpKladr);
+        gorn::SaveGridColumns(columns);
+        gorn::SaveFormPos(this);
+    });
 }
 
 void TfmImpKladr::SetAllRegions(bool value) {
