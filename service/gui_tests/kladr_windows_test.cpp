@@ -12,15 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <fcntl.h>
 #include <fstream>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <memory>
 
 #include "../../ui/gui_tests/gui_test_util.h"
+#include "../../ui/gui_tests/write_protect.h"
 #include "../tests/service_fixture.h"
 #include "application.h"
 #include "data_module.h"
@@ -384,62 +380,19 @@ TEST_F(KladrWindows, AnErrorInTheJobLeavesAClosableWindowAndTheSourceFlags) {
 
 }  // namespace
 
-namespace {
-
-// Makes a file refuse writes until unlock(): by its mode, or for root, whom the mode does not
-// stop, by the immutable attribute.
-class WriteLock {
-  public:
-    explicit WriteLock(const QString& file) : path_(QFile::encodeName(file).toStdString()) {
-        ::chmod(path_.c_str(), 0444);
-        if (!writable()) return;
-        if (setFlag(true)) immutable_ = true;
-    }
-    ~WriteLock() { unlock(); }
-    bool writable() const {
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND);
-        if (fd < 0) return false;
-        ::close(fd);
-        return true;
-    }
-    void unlock() {
-        if (immutable_) setFlag(false);
-        immutable_ = false;
-        ::chmod(path_.c_str(), 0644);
-    }
-
-  private:
-    bool setFlag(bool on) {
-        const int fd = ::open(path_.c_str(), O_RDONLY);
-        if (fd < 0) return false;
-        long flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (ok) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~long(FS_IMMUTABLE_FL));
-            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return ok;
-    }
-    std::string path_;
-    bool immutable_ = false;
-};
-
-}  // namespace
-
 // A settings file that refuses writes is reported when a window saves its placement, and the
 // window closes all the same: neither window could be closed before, the program was stuck.
 TEST_F(KladrWindows, BothWindowsCloseWhenTheSettingsFileRefusesWrites) {
     gorn::SetupIni()->writeString("FORMS", "fmMain0", "0,  108,  200,  122,  544");
-    WriteLock lock(gorn::SetupIni()->path());
-    if (lock.writable()) GTEST_SKIP() << "no way here to make a file refuse writes";
+    guitest::WriteProtect lock(gorn::SetupIni()->path(), false);
+    if (!lock.holds()) GTEST_SKIP() << "no way here to make a file refuse writes";
     // Closes the window by its button; a window that stays is closed with the file writable.
     auto closes = [&](ui::Form* w, QPushButton* button) {
         button->click();
         const bool closed = guitest::waitFor([&] { return !w->isVisible(); }, 3000);
         EXPECT_TRUE(closed) << w->objectName().toStdString() << " stayed open";
         if (!closed) {
-            lock.unlock();
+            lock.release();
             button->click();
         }
     };

@@ -5,15 +5,11 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "cp1251_text.h"
 #include "dbe/error.h"
 #include "profile_file.h"
+#include "write_protect.h"
 
 using ui::ProfileFile;
 
@@ -114,49 +110,6 @@ TEST(ProfileFile, AbsentThingsReadAsAbsentAndAFailedWriteRaises) {
     }
 }
 
-namespace {
-
-// Keeps new files out of a folder while it lives: by its mode, or for root, whom the mode does
-// not stop, by the immutable attribute of the folder (its files stay writable).
-class ClosedFolder {
-public:
-    explicit ClosedFolder(const QString& dir) : path_(QFile::encodeName(dir).toStdString()) {
-        ::chmod(path_.c_str(), 0555);
-        if (!canCreate()) return;
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY);
-        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags_) == 0) {
-            const long closed = flags_ | FS_IMMUTABLE_FL;
-            immutable_ = ::ioctl(fd, FS_IOC_SETFLAGS, &closed) == 0;
-        }
-        if (fd >= 0) ::close(fd);
-    }
-    ~ClosedFolder() {
-        if (immutable_) {
-            const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY);
-            if (fd >= 0) {
-                ::ioctl(fd, FS_IOC_SETFLAGS, &flags_);
-                ::close(fd);
-            }
-        }
-        ::chmod(path_.c_str(), 0755);
-    }
-    bool canCreate() const {
-        const std::string probe = path_ + "/probe";
-        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (fd < 0) return false;
-        ::close(fd);
-        ::unlink(probe.c_str());
-        return true;
-    }
-
-private:
-    std::string path_;
-    long flags_ = 0;
-    bool immutable_ = false;
-};
-
-}  // namespace
-
 // A writable settings file in a folder where no file can be made (a program folder that only
 // the administrator may change) still takes the program's writes, as it does for other
 // programs that change it in place.
@@ -168,8 +121,8 @@ TEST(ProfileFile, AWritableFileInAClosedFolderIsWrittenInPlace) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[FORMS]\r\nfmMain0=0,  1,  2,  3,  4\r\n");
     }
-    ClosedFolder closed(dir.path());
-    if (closed.canCreate()) GTEST_SKIP() << "no way here to keep new files out of a folder";
+    guitest::WriteProtect closed(dir.path(), true);
+    if (!closed.holds()) GTEST_SKIP() << "no way here to keep new files out of a folder";
     ProfileFile ini(path);
     ini.writeString("FORMS", "fmAbout0", "0,  5,  6,  7,  8");
     ini.writeString("FORMS", "fmMain0", "2,  1,  2,  3,  4");
