@@ -4,6 +4,7 @@
 
 #include "application.h"
 #include "cp1251_text.h"
+#include "error_box.h"
 #include "import_source.h"
 #include "warning_dialog.h"
 #include "window_settings.h"
@@ -31,7 +32,8 @@ void TfmImpSpis::formShow() {
 
 void TfmImpSpis::formClose(ui::CloseAction& action) {
     RunWindow::formClose(action);  // closed before the timer fired: nothing is imported
-    SaveFormPos(this);
+    // A settings file that refuses the write is reported; the window closes all the same.
+    ui::guarded([this] { SaveFormPos(this); });
 }
 
 void TfmImpSpis::run() {

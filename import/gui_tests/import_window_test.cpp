@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "../../ui/gui_tests/gui_test_util.h"
+#include "../../ui/gui_tests/write_protect.h"
 #include "../tests/import_fixture.h"
 #include "application.h"
 #include "data_module.h"
@@ -121,6 +122,30 @@ TEST_F(ImportWindow, APressBeforeTheStartClosesWithNothingDone) {
     EXPECT_FALSE(SpisDblFound);
     EXPECT_EQ(read("DK_B", "SPISOK32", {"NOM"}).size(), 1u);
     EXPECT_TRUE(errors_.isEmpty());
+}
+
+// A settings file that refuses to store the placement is reported, and the window closes all
+// the same (it stayed, at every press, so the program could only be killed).
+TEST_F(ImportWindow, ClosesWhenTheSettingsFileRefusesWrites) {
+    gorn::SetupIni()->writeString("FORMS", "fmMain0", "0,  108,  200,  122,  544");
+    guitest::WriteProtect lock(gorn::SetupIni()->path(), false);
+    if (!lock.holds()) GTEST_SKIP() << "no way here to make a file refuse writes";
+    bool seen = false;
+    whenUp(named("fmImpSpis"), [&](QWidget* w) {
+        seen = true;
+        auto* button = static_cast<TfmImpSpis*>(w)->bbnClose;
+        QTest::mouseClick(button, Qt::LeftButton);
+        const bool closed = guitest::waitFor([&] { return !w->isVisible(); }, 3000);
+        EXPECT_TRUE(closed) << "the window stayed open";
+        if (!closed) {
+            lock.release();
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+    });
+    ImportOldData(*dm_, inst_.source(), 2);
+    EXPECT_TRUE(seen);
+    ASSERT_EQ(errors_.size(), 1);
+    EXPECT_TRUE(errors_[0].contains("Unable to write to")) << errors_[0].toStdString();
 }
 
 TEST_F(ImportWindow, AStopDuringTheRunWarnsAndClosesTheWindow) {
