@@ -206,7 +206,9 @@ TEST(IndexTags, ADamagedIndexFileIsDroppedWholeAndItsTagsBuiltAgain) {
             EXPECT_EQ(e.code(), dbe::code::IndexCorrupt);
         }
         EXPECT_NE(message.find("K4NAS"), std::string::npos) << message;
-        if (!c.openRefuses) EXPECT_NE(message.find("NAMEX"), std::string::npos) << message;
+        if (!c.openRefuses) {
+            EXPECT_NE(message.find("NAMEX"), std::string::npos) << message;
+        }
 
         ClosedTable t("DK_S", "K4NAS");
         int processed = 0;

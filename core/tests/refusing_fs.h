@@ -13,7 +13,7 @@
 
 namespace dktest {
 
-class RefusingFileSystem final : public dbe::FileSystem {
+class RefusingFileSystem final : public dbe::ForwardingFileSystem {
   public:
     RefusingFileSystem() { dbe::setFileSystem(this); }
     ~RefusingFileSystem() override { dbe::setFileSystem(nullptr); }
@@ -27,14 +27,10 @@ class RefusingFileSystem final : public dbe::FileSystem {
             throw dbe::Error(dbe::code::FileNoAccess, {"File: " + path, "open: Permission denied"});
         return dbe::posixFileSystem().open(path, mode);
     }
-    void rename(const std::string& from, const std::string& to) override {
-        dbe::posixFileSystem().rename(from, to);
-    }
     bool remove(const std::string& path) override {
         if (listed(undeletable, path)) return false;
         return dbe::posixFileSystem().remove(path);
     }
-    void syncDir(const std::string& dir) override { dbe::posixFileSystem().syncDir(dir); }
 
   private:
     static bool listed(const std::vector<std::string>& files, const std::string& path) {

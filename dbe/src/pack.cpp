@@ -14,24 +14,13 @@ namespace {
 
 // The new table file keeps the handle (and the lock) it was written through; only its name
 // changed.
-class RenamedFile final : public File {
+class RenamedFile final : public ForwardingFile {
   public:
     RenamedFile(std::unique_ptr<File> inner, std::string path)
-        : inner_(std::move(inner)), path_(std::move(path)) {}
+        : ForwardingFile(std::move(inner)), path_(std::move(path)) {}
     const std::string& path() const override { return path_; }
-    uint64_t size() const override { return inner_->size(); }
-    void read(uint64_t off, void* buf, size_t n) const override { inner_->read(off, buf, n); }
-    const uint8_t* view(uint64_t off, size_t n) const override { return inner_->view(off, n); }
-    void write(uint64_t off, const void* buf, size_t n) override { inner_->write(off, buf, n); }
-    void truncate(uint64_t n) override { inner_->truncate(n); }
-    void sync() override { inner_->sync(); }
-    bool tryLock(LockMode mode) override { return inner_->tryLock(mode); }
-    bool tryLockRange(uint64_t off, uint64_t len, LockMode mode) override {
-        return inner_->tryLockRange(off, len, mode);
-    }
 
   private:
-    std::unique_ptr<File> inner_;
     std::string path_;
 };
 

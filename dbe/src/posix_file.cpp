@@ -327,6 +327,18 @@ FileSystem& posixFileSystem() {
 }
 
 FileSystem& fileSystem() { return gFileSystem ? *gFileSystem : posixFileSystem(); }
+
+std::unique_ptr<File> ForwardingFileSystem::open(const std::string& path, OpenMode mode) {
+    return posixFileSystem().open(path, mode);
+}
+void ForwardingFileSystem::rename(const std::string& from, const std::string& to) {
+    posixFileSystem().rename(from, to);
+}
+bool ForwardingFileSystem::remove(const std::string& path) {
+    return posixFileSystem().remove(path);
+}
+void ForwardingFileSystem::syncDir(const std::string& dir) { posixFileSystem().syncDir(dir); }
+
 void setFileSystem(FileSystem* fs) { gFileSystem = fs; }
 
 std::string folderOf(const std::string& path) {

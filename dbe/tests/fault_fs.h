@@ -14,7 +14,7 @@
 
 namespace dbe::testing {
 
-class FaultyFileSystem final : public FileSystem {
+class FaultyFileSystem final : public ForwardingFileSystem {
 public:
     enum class Fault { Fail, ShortWrite, Kill };
     static constexpr int kKilledStatus = 75;  // exit status of a process ended by Kill
@@ -49,8 +49,6 @@ public:
         if (fault_ == Fault::Kill) hit();
         return posixFileSystem().remove(path);
     }
-    void syncDir(const std::string& dir) override { posixFileSystem().syncDir(dir); }
-
     Fault fault() const { return fault_; }
 
 private:
@@ -60,35 +58,27 @@ private:
     Fault fault_ = Fault::Fail;
 };
 
-class FaultyFile final : public File {
+class FaultyFile final : public ForwardingFile {
 public:
-    FaultyFile(std::unique_ptr<File> inner, FaultyFileSystem& fs) : inner_(std::move(inner)), fs_(fs) {}
-    const std::string& path() const override { return inner_->path(); }
-    uint64_t size() const override { return inner_->size(); }
-    void read(uint64_t off, void* buf, size_t n) const override { inner_->read(off, buf, n); }
-    const uint8_t* view(uint64_t off, size_t n) const override { return inner_->view(off, n); }
+    FaultyFile(std::unique_ptr<File> inner, FaultyFileSystem& fs)
+        : ForwardingFile(std::move(inner)), fs_(fs) {}
     void write(uint64_t off, const void* buf, size_t n) override {
         if (fs_.hit()) {
-            if (fs_.fault() == FaultyFileSystem::Fault::ShortWrite && n > 1) inner_->write(off, buf, n / 2);
+            if (fs_.fault() == FaultyFileSystem::Fault::ShortWrite && n > 1) inner().write(off, buf, n / 2);
             throw Error(code::WriteError, {"File: " + path(), "injected write fault"});
         }
-        inner_->write(off, buf, n);
+        inner().write(off, buf, n);
     }
     void truncate(uint64_t n) override {
         if (fs_.hit()) throw Error(code::WriteError, {"File: " + path(), "injected truncate fault"});
-        inner_->truncate(n);
+        inner().truncate(n);
     }
     void sync() override {
         if (fs_.hit()) throw Error(code::WriteError, {"File: " + path(), "injected sync fault"});
-        inner_->sync();
-    }
-    bool tryLock(LockMode mode) override { return inner_->tryLock(mode); }
-    bool tryLockRange(uint64_t off, uint64_t len, LockMode mode) override {
-        return inner_->tryLockRange(off, len, mode);
+        inner().sync();
     }
 
 private:
-    std::unique_ptr<File> inner_;
     FaultyFileSystem& fs_;
 };
 

@@ -30,7 +30,7 @@ struct Umask {
 
 // Refuses to open index files for writing, as for a user without the right to write them
 // (the tests run as root, whom file modes do not stop).
-class WriteProtectedIndexes final : public FileSystem {
+class WriteProtectedIndexes final : public ForwardingFileSystem {
   public:
     WriteProtectedIndexes() { setFileSystem(this); }
     ~WriteProtectedIndexes() override { setFileSystem(nullptr); }
@@ -40,11 +40,6 @@ class WriteProtectedIndexes final : public FileSystem {
             throw Error(code::FileNoAccess, {"File: " + path, "Permission denied"});
         return posixFileSystem().open(path, mode);
     }
-    void rename(const std::string& from, const std::string& to) override {
-        posixFileSystem().rename(from, to);
-    }
-    bool remove(const std::string& path) override { return posixFileSystem().remove(path); }
-    void syncDir(const std::string& dir) override { posixFileSystem().syncDir(dir); }
 };
 
 }  // namespace

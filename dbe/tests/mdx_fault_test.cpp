@@ -9,6 +9,7 @@
 #include "dbe/error.h"
 #include "dbe/file.h"
 #include "dbe/keys.h"
+#include "fault_fs.h"
 #include "mdx.h"
 #include "temp_dir.h"
 #include "mdx_raw_reader.h"
@@ -26,33 +27,24 @@ struct Faults {
     bool failRename = false;
 };
 
-class FaultyFile final : public File {
+class FaultyFile final : public ForwardingFile {
   public:
-    FaultyFile(std::unique_ptr<File> f, const Faults& faults) : f_(std::move(f)), faults_(faults) {}
-    const std::string& path() const override { return f_->path(); }
-    uint64_t size() const override { return f_->size(); }
-    void read(uint64_t off, void* buf, size_t n) const override { f_->read(off, buf, n); }
+    FaultyFile(std::unique_ptr<File> f, const Faults& faults)
+        : ForwardingFile(std::move(f)), faults_(faults) {}
     const uint8_t* view(uint64_t off, size_t n) const override {
-        return faults_.noViews ? nullptr : f_->view(off, n);
+        return faults_.noViews ? nullptr : inner().view(off, n);
     }
     void write(uint64_t off, const void* buf, size_t n) override {
-        if (off + n > f_->size() && off + n > faults_.sizeLimit)
+        if (off + n > size() && off + n > faults_.sizeLimit)
             throw Error(code::NoDiskSpace, {"File: " + path()});
-        f_->write(off, buf, n);
-    }
-    void truncate(uint64_t n) override { f_->truncate(n); }
-    void sync() override { f_->sync(); }
-    bool tryLock(LockMode mode) override { return f_->tryLock(mode); }
-    bool tryLockRange(uint64_t off, uint64_t len, LockMode mode) override {
-        return f_->tryLockRange(off, len, mode);
+        inner().write(off, buf, n);
     }
 
   private:
-    std::unique_ptr<File> f_;
     const Faults& faults_;
 };
 
-class FaultyFileSystem final : public FileSystem {
+class FaultyFileSystem final : public ForwardingFileSystem {
   public:
     Faults faults;
     std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
@@ -62,13 +54,6 @@ class FaultyFileSystem final : public FileSystem {
         if (faults.failRename) throw Error(code::SysFileIo, {"File: " + to, "rename failed"});
         posixFileSystem().rename(from, to);
     }
-    bool remove(const std::string& path) override { return posixFileSystem().remove(path); }
-    void syncDir(const std::string& dir) override { posixFileSystem().syncDir(dir); }
-};
-
-struct UseFileSystem {
-    explicit UseFileSystem(FileSystem* fs) { setFileSystem(fs); }
-    ~UseFileSystem() { setFileSystem(nullptr); }
 };
 
 using Ref = std::set<std::pair<std::string, uint32_t>>;
@@ -94,7 +79,7 @@ const mdx::TagInfo kTag{"NAME", "NAME", "", keys::KeyType::Char, 100, false, fal
 TEST(MdxFaults, FullDiskFailsChangesWithoutLosingEntries) {
     TempDir dir;
     FaultyFileSystem fs;
-    UseFileSystem use(&fs);
+    dbe::testing::ScopedFileSystem use(fs);
     const std::string path = dir.file("FULL.MDX");
     auto f = MdxFile::create(path, "FULL");
     f->addTag(kTag, {});
@@ -156,7 +141,7 @@ TEST(MdxFaults, FileSystemWithoutViewsIsReadThroughCopies) {
     TempDir dir;
     FaultyFileSystem fs;
     fs.faults.noViews = true;
-    UseFileSystem use(&fs);
+    dbe::testing::ScopedFileSystem use(fs);
     const std::string path = dir.file("COPY.MDX");
     auto f = MdxFile::create(path, "COPY");
     f->addTag(kTag, {});
@@ -189,7 +174,7 @@ TEST(MdxFaults, FileSystemWithoutViewsIsReadThroughCopies) {
 TEST(MdxFaults, FailedRebuildKeepsTheOldFile) {
     TempDir dir;
     FaultyFileSystem fs;
-    UseFileSystem use(&fs);
+    dbe::testing::ScopedFileSystem use(fs);
     const std::string path = dir.file("REB.MDX");
     std::vector<mdx::Entry> entries;
     std::mt19937 rng(8);

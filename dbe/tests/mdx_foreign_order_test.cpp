@@ -14,6 +14,7 @@
 #include "dbe/file.h"
 #include "dbe/keys.h"
 #include "dbe/table.h"
+#include "fault_fs.h"
 #include "mdx.h"
 #include "mdx_raw_reader.h"
 #include "table_test_util.h"
@@ -27,48 +28,29 @@ namespace {
 using dbe::testing::TempDir;
 
 // Counts the blocks the index reads (direct views and copies).
-class CountingFile final : public File {
+class CountingFile final : public ForwardingFile {
   public:
-    CountingFile(std::unique_ptr<File> f, long& reads) : f_(std::move(f)), reads_(reads) {}
-    const std::string& path() const override { return f_->path(); }
-    uint64_t size() const override { return f_->size(); }
+    CountingFile(std::unique_ptr<File> f, long& reads)
+        : ForwardingFile(std::move(f)), reads_(reads) {}
     void read(uint64_t off, void* buf, size_t n) const override {
         ++reads_;
-        f_->read(off, buf, n);
+        inner().read(off, buf, n);
     }
     const uint8_t* view(uint64_t off, size_t n) const override {
         ++reads_;
-        return f_->view(off, n);
-    }
-    void write(uint64_t off, const void* buf, size_t n) override { f_->write(off, buf, n); }
-    void truncate(uint64_t n) override { f_->truncate(n); }
-    void sync() override { f_->sync(); }
-    bool tryLock(LockMode mode) override { return f_->tryLock(mode); }
-    bool tryLockRange(uint64_t off, uint64_t len, LockMode mode) override {
-        return f_->tryLockRange(off, len, mode);
+        return inner().view(off, n);
     }
 
   private:
-    std::unique_ptr<File> f_;
     long& reads_;
 };
 
-class CountingFileSystem final : public FileSystem {
+class CountingFileSystem final : public ForwardingFileSystem {
   public:
     long reads = 0;
     std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
         return std::make_unique<CountingFile>(posixFileSystem().open(path, mode), reads);
     }
-    void rename(const std::string& from, const std::string& to) override {
-        posixFileSystem().rename(from, to);
-    }
-    bool remove(const std::string& path) override { return posixFileSystem().remove(path); }
-    void syncDir(const std::string& dir) override { posixFileSystem().syncDir(dir); }
-};
-
-struct UseFileSystem {
-    explicit UseFileSystem(FileSystem* fs) { setFileSystem(fs); }
-    ~UseFileSystem() { setFileSystem(nullptr); }
 };
 
 void put32(std::string& d, size_t off, uint32_t v) {
@@ -136,7 +118,7 @@ TEST(MdxForeignOrder, RunsOutOfRecordOrderAreReadAsTheyStandAndRewrittenOnTheFir
     std::set<std::pair<std::string, uint32_t>> ref(foreign.begin(), foreign.end());
     CountingFileSystem fs;
     {
-        UseFileSystem use(&fs);
+        dbe::testing::ScopedFileSystem use(fs);
         auto f = MdxFile::open(path, true);
         ASSERT_TRUE(f->remove(0, keyOf(0), 3000));
         ref.erase({keyOf(0), 3000});

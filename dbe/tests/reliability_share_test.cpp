@@ -179,47 +179,32 @@ std::string readWithDbfread(const dbetest::ScratchDir& dir, const std::string& p
 // The file system of the engine with a pause at a lock that another program refuses to make
 // exclusive, or at the removal of a writer mark: whatever another program does meanwhile, it
 // does while this one waits there.
-class PausingFileSystem final : public FileSystem {
+class PausingFileSystem final : public ForwardingFileSystem {
   public:
     // From now on, the next refusal pauses with pause().
     void arm(std::function<void()> pause) { pause_ = std::move(pause); }
     std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
         return std::make_unique<Handle>(posixFileSystem().open(path, mode), *this);
     }
-    void rename(const std::string& from, const std::string& to) override {
-        posixFileSystem().rename(from, to);
-    }
     bool remove(const std::string& path) override {
         if (path.find(".wr-") != std::string::npos && markPause_) std::exchange(markPause_, {})();
         return posixFileSystem().remove(path);
     }
-    void syncDir(const std::string& dir) override { posixFileSystem().syncDir(dir); }
     // The next removal of a writer mark pauses with pause().
     void armMarkRemoval(std::function<void()> pause) { markPause_ = std::move(pause); }
 
   private:
-    class Handle final : public File {
+    class Handle final : public ForwardingFile {
       public:
         Handle(std::unique_ptr<File> inner, PausingFileSystem& fs)
-            : inner_(std::move(inner)), fs_(fs) {}
-        const std::string& path() const override { return inner_->path(); }
-        uint64_t size() const override { return inner_->size(); }
-        void read(uint64_t off, void* buf, size_t n) const override { inner_->read(off, buf, n); }
-        const uint8_t* view(uint64_t off, size_t n) const override { return inner_->view(off, n); }
-        void write(uint64_t off, const void* buf, size_t n) override { inner_->write(off, buf, n); }
-        void truncate(uint64_t n) override { inner_->truncate(n); }
-        void sync() override { inner_->sync(); }
+            : ForwardingFile(std::move(inner)), fs_(fs) {}
         bool tryLock(LockMode mode) override {
-            const bool ok = inner_->tryLock(mode);
+            const bool ok = inner().tryLock(mode);
             if (!ok && mode == LockMode::Exclusive && fs_.pause_) std::exchange(fs_.pause_, {})();
             return ok;
         }
-        bool tryLockRange(uint64_t off, uint64_t len, LockMode mode) override {
-            return inner_->tryLockRange(off, len, mode);
-        }
 
       private:
-        std::unique_ptr<File> inner_;
         PausingFileSystem& fs_;
     };
     std::function<void()> pause_;      // once

@@ -58,6 +58,38 @@ public:
     virtual void syncDir(const std::string& dir) = 0;
 };
 
+// Wrappers pass every call on and override only what they change.
+class ForwardingFile : public File {
+public:
+    explicit ForwardingFile(std::unique_ptr<File> inner) : inner_(std::move(inner)) {}
+    const std::string& path() const override { return inner_->path(); }
+    uint64_t size() const override { return inner_->size(); }
+    void read(uint64_t off, void* buf, size_t n) const override { inner_->read(off, buf, n); }
+    const uint8_t* view(uint64_t off, size_t n) const override { return inner_->view(off, n); }
+    void write(uint64_t off, const void* buf, size_t n) override { inner_->write(off, buf, n); }
+    void truncate(uint64_t n) override { inner_->truncate(n); }
+    void sync() override { inner_->sync(); }
+    bool tryLock(LockMode mode) override { return inner_->tryLock(mode); }
+    bool tryLockRange(uint64_t off, uint64_t len, LockMode mode) override {
+        return inner_->tryLockRange(off, len, mode);
+    }
+
+protected:
+    File& inner() const { return *inner_; }
+
+private:
+    std::unique_ptr<File> inner_;
+};
+
+// The POSIX file system, for wrappers (tests) that change some of its calls.
+class ForwardingFileSystem : public FileSystem {
+public:
+    std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
+    void rename(const std::string& from, const std::string& to) override;
+    bool remove(const std::string& path) override;
+    void syncDir(const std::string& dir) override;
+};
+
 // The file system the engine uses; tests may install a wrapper (nullptr restores POSIX).
 FileSystem& fileSystem();
 void setFileSystem(FileSystem* fs);
