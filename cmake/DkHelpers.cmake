@@ -60,13 +60,18 @@ function(dk_module prefix)
 endfunction()
 set(DK_QT_TEST_MAIN ${CMAKE_SOURCE_DIR}/cmake/qt_test_main.cpp)
 
-# dk_add_wm_test(<name> <target> <gtest filter>): the tests of a GoogleTest executable that the
-# filter names, once more on a virtual X server with a window manager (windows as a user has
-# them). The server and the window manager take a moment to start, and under load the window
-# manager answers slowly: hence the generous time limit.
+# dk_add_wm_test(<name> <target> <gtest filter> [SCREEN WxHxD]): the tests of a GoogleTest
+# executable that the filter names, once more on a virtual X server with a window manager
+# (windows as a user has them), on a screen of 1280 x 1024 or the one given. The server and the
+# window manager take a moment to start, and under load the window manager answers slowly:
+# hence the generous time limit.
 function(dk_add_wm_test name target filter)
+    cmake_parse_arguments(W "" "SCREEN" "" ${ARGN})
     add_test(NAME ${name}
              COMMAND ${CMAKE_SOURCE_DIR}/cmake/with_window_manager.sh $<TARGET_FILE:${target}>
                      --gtest_filter=${filter})
     set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+    if(W_SCREEN)
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "DK_SCREEN=${W_SCREEN}")
+    endif()
 endfunction()

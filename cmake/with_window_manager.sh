@@ -3,6 +3,7 @@
 # has one: windows get frames, and the window manager maps, places, moves and activates them.
 # Xvfb picks a free display itself, so runs side by side never meet. The command gets DISPLAY,
 # QT_QPA_PLATFORM=xcb and DK_WINDOW_MANAGER (the tests wait for the window manager by it).
+# The screen is 1280 x 1024 unless DK_SCREEN names another (WIDTHxHEIGHTxDEPTH, as Xvfb takes it).
 # Usage: with_window_manager.sh command [arguments...]
 set -u
 xvfb="" wm=""
@@ -20,7 +21,7 @@ for tool in Xvfb openbox; do
     command -v "$tool" >/dev/null || { echo "with_window_manager: $tool is not installed" >&2; exit 1; }
 done
 # -displayfd: the server writes its display number there once it accepts connections
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${DK_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb=$!
 while [ ! -s "$tmp/display" ]; do
     if ! kill -0 "$xvfb" 2>/dev/null; then

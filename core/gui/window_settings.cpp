@@ -101,7 +101,7 @@ void LoadFormPos(ui::Form* w) {
         }
         w->setWindowKind(ui::WindowKind::Normal);
         const int top = b[0], left = b[1], height = b[2], width = b[3];
-        w->setBounds(QRect(left, top, width, height));
+        w->setStoredBounds(QRect(left, top, width, height));
     } else if (*state == 1) {
         w->setWindowKind(ui::WindowKind::Minimized);
     } else {

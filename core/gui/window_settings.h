@@ -27,7 +27,8 @@ QString NameWithNum(const QString& text, int number);
 QString GridPartKey(const QString& name, int part);
 
 // A window's key is its object name followed by its tag number. A missing key, or a value
-// that is not made of numbers, leaves the window's placement as it is.
+// that is not made of numbers, leaves the window's placement as it is. A stored placement that
+// would leave the window's title bar out of reach opens moved onto the screen.
 void LoadFormPos(ui::Form* window);
 void SaveFormPos(ui::Form* window);
 

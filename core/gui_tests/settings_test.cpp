@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <vector>
 
@@ -98,6 +100,32 @@ TEST_F(SettingsTest, LoadFormPosByStoredValue) {
         EXPECT_EQ(w.windowKind(), c.kind);
         w.setWindowKind(ui::WindowKind::Normal);
         EXPECT_EQ(w.bounds(), c.bounds);
+    }
+}
+
+// A placement whose title bar would be out of reach (stored on a larger screen): the window
+// opens moved onto the screen, its size kept, or cut to the screen where it is larger.
+TEST_F(SettingsTest, LoadFormPosMovesAPlacementOutOfReachOntoTheScreen) {
+    const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        QRect stored, opens;
+    };
+    const Case cases[] = {
+        {"off to the right", QRect(a.right() + 300, a.top() + 40, 400, 300),
+         QRect(a.right() + 1 - 400, a.top() + 40, 400, 300)},
+        {"larger than the screen, below it", QRect(a.left() + 20, a.bottom() + 100, a.width() + 100, a.height() + 50),
+         a},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store("FORMS", "fmImpSpis0",
+              QStringLiteral("0,  %1,  %2,  %3,  %4").arg(c.stored.top()).arg(c.stored.left())
+                  .arg(c.stored.height()).arg(c.stored.width()));
+        ui::Form w;
+        w.setObjectName("fmImpSpis");
+        LoadFormPos(&w);
+        EXPECT_EQ(w.bounds(), c.opens);
     }
 }
 

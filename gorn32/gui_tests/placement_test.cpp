@@ -5,7 +5,9 @@
 // while the window is shown, and offscreen.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -166,6 +168,72 @@ TEST_P(Placement, TheWindowOpensWhereTheUserLeftIt) {
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(left);
         EXPECT_EQ(stored(kind.key), placementText(*left));
+    }
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join("; ").toStdString();
+}
+
+// A placement stored on a larger screen, or edited by hand, that would leave the window's title
+// bar out of the user's reach: the window opens moved onto the screen, its size kept (cut to the
+// screen where larger); one whose title bar the user can take hold of opens as stored. The screen
+// is the offscreen platform's (800 x 800), or the 800 x 600 X server of gorn32_small_screen_under_wm.
+TEST_P(Placement, AStoredPlacementOutOfReachOpensOnTheScreen) {
+    const Kind kind = kinds()[size_t(GetParam())];
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize stored(400, 300);
+    // s: the size the window has, the stored one or a fixed window's own
+    using Place = QRect (*)(const QRect& a, QSize s);
+    // Partly off the screen where the window system lets a window open there (as in
+    // TheWindowOpensWhereTheUserLeftIt): the offscreen platform keeps a window's left and top
+    // edges on the screen, a window manager a dialog inside the screen.
+    enum Off { On, OffLeftOrTop, OffRightOrBottom };
+    struct Case {
+        const char* name;
+        Place stored, opens;
+        Off partlyOff;
+        bool resizableOnly;
+    };
+    const Case cases[] = {
+        {"off to the right", [](const QRect& a, QSize) { return QRect(a.right() + 200, a.top() + 90, 400, 300); },
+         [](const QRect& a, QSize s) { return QRect(QPoint(a.right() + 1 - s.width(), a.top() + 90), s); }},
+        {"below", [](const QRect& a, QSize) { return QRect(a.left() + 60, a.bottom() + 150, 400, 300); },
+         [](const QRect& a, QSize s) { return QRect(QPoint(a.left() + 60, a.bottom() + 1 - s.height()), s); }},
+        {"left and above", [](const QRect& a, QSize) { return QRect(a.left() - 1500, a.top() - 1200, 400, 300); },
+         [](const QRect& a, QSize s) { return QRect(a.topLeft(), s); }},
+        {"the title bar above the screen, the rest on it",
+         [](const QRect& a, QSize) { return QRect(a.left() + 70, a.top() - 60, 400, 300); },
+         [](const QRect& a, QSize s) { return QRect(QPoint(a.left() + 70, a.top()), s); }},
+        {"larger than the screen and off it",
+         [](const QRect& a, QSize) { return QRect(a.right() + 100, a.bottom() + 100, a.width() + 300, a.height() + 200); },
+         [](const QRect& a, QSize) { return a; }, On, true},
+        {"partly off to the left and the top, the title bar on the screen",
+         [](const QRect& a, QSize) { return QRect(a.left() - 150, a.top() - 5, 400, 300); },
+         [](const QRect& a, QSize s) { return QRect(QPoint(a.left() - 150, a.top() - 5), s); }, OffLeftOrTop},
+        {"partly off to the right and the bottom, the title bar on the screen",
+         [](const QRect& a, QSize) { return QRect(a.right() - 250, a.bottom() - 100, 400, 300); },
+         [](const QRect& a, QSize s) { return QRect(QPoint(a.right() - 250, a.bottom() - 100), s); },
+         OffRightOrBottom},
+        {"on the screen", [](const QRect& a, QSize) { return QRect(a.left() + 37, a.top() + 23, 400, 300); },
+         [](const QRect& a, QSize s) { return QRect(QPoint(a.left() + 37, a.top() + 23), s); }},
+        {"filling the screen", [](const QRect& a, QSize) { return a; }, [](const QRect& a, QSize) { return a; },
+         On, true},
+    };
+    int shot = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.resizableOnly && !kind.resizable) continue;
+        const bool wm = guitest::underWindowManager();
+        if (c.partlyOff != On && kind.dialog && wm) continue;
+        if (c.partlyOff == OffLeftOrTop && !wm) continue;
+        OpenIniFile("Gorn32");
+        SetupIni()->writeString("FORMS", kind.key, placementText(c.stored(area, stored)));
+        CloseIniFile();
+        kind.open([&](ui::Form* w) {
+            ASSERT_TRUE(guitest::waitFramed(w));
+            const QSize s = kind.resizable ? stored : guitest::frameOf(w).size();
+            EXPECT_TRUE(frameComesTo(w, c.opens(area, s)));
+            if (shot++ == 0) guitest::saveScreenShot(QStringLiteral("reachable-") + w->objectName());
+        });
+        ASSERT_FALSE(HasFatalFailure());
     }
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join("; ").toStdString();
 }

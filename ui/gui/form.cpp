@@ -26,6 +26,11 @@ void Form::setBounds(const QRect& outer) {
     setOuterGeometry(this, outer);
 }
 
+void Form::setStoredBounds(const QRect& outer) {
+    if (!windowHandle()) create();
+    setStoredOuterGeometry(this, outer);
+}
+
 void Form::setDesignBounds(int left, int top, int width, int height) {
     setBounds(QRect(left, top, width, height));
 }

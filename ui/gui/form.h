@@ -48,6 +48,10 @@ public:
     // window of fixed size only moves.
     QRect bounds() const;
     void setBounds(const QRect& outer);
+    // A placement stored from an earlier run: as setBounds, but where it would leave the title
+    // bar out of reach on the screens there are now, the window opens moved onto the screen
+    // (see reachablePlacement in window_frame.h).
+    void setStoredBounds(const QRect& outer);
     // The placement the window has before any stored one is applied.
     void setDesignBounds(int left, int top, int width, int height);
     // A dialog that cannot be resized, with client size w x h; centred on the screen when shown.

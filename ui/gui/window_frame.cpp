@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 #include <QWindow>
 #include <functional>
@@ -32,6 +33,13 @@ QHash<quint64, QMargins>& framesByKind() {
 bool framed(const QWidget* w) {
     const QWindow* h = w->windowHandle();
     return h && w->isVisible() && h->isExposed();
+}
+
+// r moved into area as far as it fits: a rectangle larger than area keeps its top left corner there.
+QRect movedInside(QRect r, const QRect& area) {
+    r.moveLeft(qMax(area.left(), qMin(r.left(), area.left() + area.width() - r.width())));
+    r.moveTop(qMax(area.top(), qMin(r.top(), area.top() + area.height() - r.height())));
+    return r;
 }
 
 void place(QWidget* w, const QRect& outer, const QMargins& frame) {
@@ -139,15 +147,53 @@ void centreWindow(QWidget* w, const QWidget* over) {
     const QRect area = screen ? screen->availableGeometry() : QRect();
     const QRect target = over ? outerGeometry(over) : area;
     const QSize size = w->size().grownBy(windowFrame(w));
-    QPoint at = target.topLeft() + QPoint((target.width() - size.width()) / 2,
-                                          (target.height() - size.height()) / 2);
-    if (!area.isEmpty()) {
-        // inside the work area; a window larger than it keeps its top left corner there
-        at.setX(qMax(area.left(), qMin(at.x(), area.left() + area.width() - size.width())));
-        at.setY(qMax(area.top(), qMin(at.y(), area.top() + area.height() - size.height())));
-    }
+    QRect outer(target.topLeft() + QPoint((target.width() - size.width()) / 2,
+                                          (target.height() - size.height()) / 2),
+                size);
+    if (!area.isEmpty()) outer = movedInside(outer, area);
     // the size counts in the real frame, once known
-    placeOuter(w, QRect(at, size), [w, o = QPointer<const QWidget>(over)] { centreWindow(w, o); });
+    placeOuter(w, outer, [w, o = QPointer<const QWidget>(over)] { centreWindow(w, o); });
+}
+
+QRect reachablePlacement(const QRect& outer, int titleHeight, bool fixedSize, const QList<QRect>& areas) {
+    if (areas.isEmpty()) return outer;
+    const QRect title(outer.left(), outer.top(), outer.width(), qMax(1, titleHeight));
+    const int grip = qMin(kTitleGrip, outer.width());
+    for (const QRect& area : areas) {
+        const QRect onIt = title & area;
+        if (!onIt.isEmpty() && 2 * onIt.height() >= title.height() && onIt.width() >= grip) return outer;
+    }
+    QRect area = areas.front();
+    qint64 most = 0;
+    for (const QRect& a : areas) {
+        const QRect common = outer & a;
+        const qint64 overlap = qint64(common.width()) * common.height();
+        if (!common.isEmpty() && overlap > most) {
+            most = overlap;
+            area = a;
+        }
+    }
+    QRect moved = outer;
+    if (!fixedSize) moved.setSize(outer.size().boundedTo(area.size()));
+    return movedInside(moved, area);
+}
+
+void setStoredOuterGeometry(QWidget* w, const QRect& outer) {
+    QList<QRect> areas;
+    if (QScreen* primary = QGuiApplication::primaryScreen()) areas << primary->availableGeometry();
+    for (QScreen* s : QGuiApplication::screens())
+        if (s != QGuiApplication::primaryScreen()) areas << s->availableGeometry();
+    // The title bar is the top of the frame; as long as the window system has not framed a
+    // window of its kind, and where it draws a thinner frame or none, it is as high as the
+    // style draws one.
+    const QMargins frame = windowFrame(w);
+    const int titleHeight =
+        qMax(frame.top(), w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w));
+    // a window of fixed size keeps its own
+    const QRect stored = fixedSize(w) ? QRect(outer.topLeft(), w->size().grownBy(frame)) : outer;
+    const QRect at = reachablePlacement(stored, titleHeight, fixedSize(w), areas);
+    // once the real frame is known, from the stored placement again
+    placeOuter(w, at, [w, outer] { setStoredOuterGeometry(w, outer); });
 }
 
 void trackWindowFrame(QWidget* w) { ensureWatch(w); }

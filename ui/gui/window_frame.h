@@ -9,6 +9,7 @@
 // is put where it was meant to be.
 #pragma once
 
+#include <QList>
 #include <QMargins>
 #include <QRect>
 
@@ -25,6 +26,22 @@ QRect outerGeometry(const QWidget* w);
 
 // Places w so that its outer rectangle is outer; a window of fixed size only moves there.
 void setOuterGeometry(QWidget* w, const QRect& outer);
+
+// How much of a title bar's width, at the least, must lie on a screen for a user to take hold
+// of it with the mouse (all of it for a narrower window).
+inline constexpr int kTitleGrip = 40;
+
+// Where a window with the stored outer rectangle outer opens, given the available areas of the
+// screens (the primary screen's first) and the height of its title bar. While the title bar can
+// be taken hold of, that is while one area holds at least half its height over kTitleGrip of its
+// width, outer itself. Else outer moved into the area that overlaps it most (the primary one when
+// none does) with its size cut to that area; a window of fixed size keeps its size and, when it
+// is larger than the area, its top left corner in it.
+QRect reachablePlacement(const QRect& outer, int titleHeight, bool fixedSize, const QList<QRect>& areas);
+
+// As setOuterGeometry, for a placement stored on another screen or edited by hand: the window
+// opens where reachablePlacement puts it on the screens it has now.
+void setStoredOuterGeometry(QWidget* w, const QRect& outer);
 
 // Places w with its outer rectangle centred on the outer rectangle of over, or on the screen
 // when over is nullptr, and inside the screen's work area as far as it fits.

@@ -161,13 +161,16 @@ inline void chooseFile(QFileDialog* d, const QString& path) {
 }
 
 // Pictures of windows go into <build>/shots/<name>.png (never into the sources); those taken
-// on the X server with the window manager get the suffix "-wm", beside the headless ones.
+// on the X server with the window manager get the suffix "-wm", beside the headless ones, and
+// those on a screen of another size than the usual one its size too ("-wm-800x600x24").
 inline QString shotPath(const QString& name) {
     const QString dir = QStringLiteral(DK_BIN_DIR "/../shots");
     QDir().mkpath(dir);
-    const bool wm = qEnvironmentVariableIsSet("DK_WINDOW_MANAGER");
-    return dir + QLatin1Char('/') + name + (wm ? QStringLiteral("-wm") : QString()) +
-           QStringLiteral(".png");
+    QString suffix;
+    if (qEnvironmentVariableIsSet("DK_WINDOW_MANAGER")) suffix = QStringLiteral("-wm");
+    if (!suffix.isEmpty() && qEnvironmentVariableIsSet("DK_SCREEN"))
+        suffix += QLatin1Char('-') + qEnvironmentVariable("DK_SCREEN");
+    return dir + QLatin1Char('/') + name + suffix + QStringLiteral(".png");
 }
 
 
