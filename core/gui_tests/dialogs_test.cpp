@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "../../ui/gui_tests/design_check.h"
 #include "../../ui/gui_tests/gui_test_util.h"
+#include "pictures.h"
 #include "question_dialog.h"
 #include "warning_dialog.h"
 
@@ -63,6 +65,26 @@ TEST(ShowAhtung, PlacesTheLinesByWhichAreEmpty) {
         });
         EXPECT_TRUE(ShowAhtung(c.line1, c.line2));
     }
+}
+
+TEST(ShowAhtung, EveryComponentAsDesigned) {
+    answerNextModal([](QWidget* m) {
+        auto* d = qobject_cast<TfmAhtung*>(m);
+        ASSERT_TRUE(d);
+        ASSERT_TRUE(guitest::waitFramed(d));
+        guitest::expectFixedAndCentred(d, QSize(374, 120));
+        guitest::expectSilver(d);
+        guitest::expectPanel(d, QRect(2, 2, 369, 81));
+        guitest::expectPicture(d, "imVosclick", QRect(6, 16, 31, 53), exclamationPicture());
+        // two lines: the first at top 11
+        guitest::expectLabel(d, {"lbMes1", QRect(30, 11, 337, 23), "Times New Roman", 13, true, Qt::black, false});
+        guitest::expectLabel(d, {"lbMes2", QRect(33, 36, 332, 40), "Times New Roman Cyr", 13, true,
+                                 QColor(128, 0, 0), true});
+        guitest::expectButton(d->OKBtn, "&Продолжить", QRect(127, 90, 120, 27), "Arial", 13);
+        guitest::expectGlyph(d->OKBtn, glyphIcon(Glyph::Ok));
+        d->OKBtn->click();
+    });
+    EXPECT_TRUE(ShowAhtung("Первая строка", "Вторая строка, длинная: она переносится на второй ряд своей метки"));
 }
 
 TEST(ShowAhtung, EscDoesNothingAndTheCloseBoxGivesFalse) {
@@ -138,4 +160,37 @@ TEST(AskQuestion, ButtonLayoutAndAnswers) {
         });
         EXPECT_EQ(AskQuestion(k71, "вторая", "", c.third), c.result);
     }
+}
+
+TEST(AskQuestion, EveryComponentAsDesigned) {
+    answerNextModal([](QWidget* m) {
+        auto* d = qobject_cast<TfmQueston*>(m);
+        ASSERT_TRUE(d);
+        ASSERT_TRUE(guitest::waitFramed(d));
+        guitest::expectFixedAndCentred(d, QSize(399, 130));
+        guitest::expectSilver(d);
+        guitest::expectPanel(d, QRect(2, 2, 395, 93));
+        guitest::expectPicture(d, "imQestion", QRect(7, 9, 41, 53), questionPicture());
+        guitest::expectLabel(d, {"lbMes1", QRect(47, 17, 346, 17), "Arial", 13, false, Qt::black, false});
+        guitest::expectLabel(d, {"lbMes2", QRect(48, 36, 345, 19), "Arial", 13, false, Qt::black, false});
+        guitest::expectLabel(d, {"lbQuest", QRect(30, 61, 362, 19), "Arial Cyr", 15, true, QColor(128, 0, 0), false});
+        guitest::expectButton(d->OKBtn, "&Да", QRect(51, 99, 80, 28), "Arial", 15);
+        guitest::expectButton(d->CancelBtn, "&Нет", QRect(150, 99, 82, 28), "Arial", 15);
+        guitest::expectButton(d->bbnCanc, "&Отмена", QRect(252, 99, 89, 28), "Arial", 15);
+        guitest::expectGlyph(d->OKBtn, glyphIcon(Glyph::Yes));
+        guitest::expectGlyph(d->CancelBtn, glyphIcon(Glyph::No));
+        guitest::expectGlyph(d->bbnCanc, glyphIcon(Glyph::Cancel));
+        d->CancelBtn->click();
+    });
+    EXPECT_EQ(AskQuestion("Первая", "Вторая", "Вопрос?", true), 2);
+}
+
+TEST(AskQuestion, EveryTextIsCutTo70Characters) {
+    answerNextModal([](QWidget* m) {
+        auto* d = qobject_cast<TfmQueston*>(m);
+        ASSERT_TRUE(d);
+        for (const QLabel* l : {d->lbMes1, d->lbMes2, d->lbQuest}) EXPECT_EQ(l->text(), k71.left(70));
+        d->OKBtn->click();
+    });
+    EXPECT_EQ(AskQuestion(k71, k71, k71, false), 1);
 }

@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "../../ui/gui_tests/design_check.h"
 #include "../../ui/gui_tests/gui_test_util.h"
+#include "pictures.h"
 #include "question_dialog.h"
 #include "warning_dialog.h"
 
@@ -61,6 +63,58 @@ TEST(MigrNotice, OneDialogPlacesTheLinesOfEachCall) {
     EXPECT_FALSE(dlg.ShowAhtung("", "закрыт"));
 }
 
+// Both message lines in 15-pixel type, the first aligned with the second; the rest as gorn32 has it.
+TEST(MigrNotice, EveryComponentAsDesigned) {
+    TfmAhtung dlg;
+    answerNextModal([&](QWidget* m) {
+        ASSERT_EQ(m, &dlg);
+        ASSERT_TRUE(guitest::waitFramed(&dlg));
+        guitest::expectFixedAndCentred(&dlg, QSize(374, 120));
+        guitest::expectSilver(&dlg);
+        guitest::expectPanel(&dlg, QRect(2, 2, 369, 81));
+        guitest::expectPicture(&dlg, "imVosclick", QRect(6, 16, 31, 53), migrNoticePicture());
+        guitest::expectLabel(&dlg, {"lbMes1", QRect(33, 11, 332, 23), "Times New Roman", 15, true, Qt::black, false});
+        guitest::expectLabel(&dlg, {"lbMes2", QRect(33, 36, 332, 40), "Times New Roman Cyr", 15, true,
+                                    QColor(128, 0, 0), true});
+        guitest::expectButton(dlg.OKBtn, "&Продолжить", QRect(127, 90, 120, 27), "Arial", 13);
+        guitest::expectGlyph(dlg.OKBtn, migrGlyph(MigrGlyph::Ok));
+        EXPECT_EQ(dlg.focusWidget(), dlg.OKBtn);
+        guitest::saveShot(&dlg, "migr_TfmAhtung-2");
+        dlg.OKBtn->click();
+    });
+    EXPECT_TRUE(dlg.ShowAhtung("Модификация данных", "Вторая строка, длинная: она переносится на второй ряд"));
+}
+
+TEST(MigrQuestion, EveryComponentAsDesigned) {
+    TfmQueston dlg;
+    for (const bool withCancel : {true, false}) {
+        SCOPED_TRACE(withCancel);
+        answerNextModal([&](QWidget* m) {
+            ASSERT_EQ(m, &dlg);
+            ASSERT_TRUE(guitest::waitFramed(&dlg));
+            guitest::expectFixedAndCentred(&dlg, QSize(399, 130));
+            guitest::expectSilver(&dlg);
+            guitest::expectPanel(&dlg, QRect(2, 2, 395, 93));
+            guitest::expectPicture(&dlg, "imQestion", QRect(7, 9, 41, 53), migrQuestionPicture());
+            guitest::expectLabel(&dlg, {"lbMes1", QRect(47, 17, 346, 17), "Arial", 13, false, Qt::black, false});
+            guitest::expectLabel(&dlg, {"lbMes2", QRect(48, 36, 345, 19), "Arial", 13, false, Qt::black, false});
+            guitest::expectLabel(&dlg, {"lbQuest", QRect(30, 61, 362, 19), "Arial Cyr", 15, true,
+                                        QColor(128, 0, 0), false});
+            guitest::expectButton(dlg.OKBtn, "&Да", QRect(withCancel ? 51 : 67, 99, 80, 28), "Arial", 15);
+            guitest::expectButton(dlg.CancelBtn, "&Нет", QRect(withCancel ? 150 : 236, 99, 82, 28), "Arial", 15);
+            guitest::expectButton(dlg.bbnCanc, "&Отмена", QRect(252, 99, 89, 28), "Arial", 15);
+            guitest::expectGlyph(dlg.OKBtn, migrGlyph(MigrGlyph::Yes));
+            guitest::expectGlyph(dlg.CancelBtn, migrGlyph(MigrGlyph::No));
+            guitest::expectGlyph(dlg.bbnCanc, migrGlyph(MigrGlyph::Cancel));
+            for (const QLabel* l : {dlg.lbMes1, dlg.lbMes2, dlg.lbQuest}) EXPECT_EQ(l->text(), kLong);  // whole
+            guitest::saveShot(&dlg, withCancel ? "migr_TfmQueston-3" : "migr_TfmQueston");
+            dlg.OKBtn->click();
+        });
+        EXPECT_EQ(dlg.AskQuestion(kLong, kLong, kLong, withCancel), 1);
+        EXPECT_FALSE(dlg.closedByCloseBox());
+    }
+}
+
 TEST(MigrQuestion, ButtonsFollowTheFlagOfEachCall) {
     TfmQueston dlg;
     struct Case {
@@ -95,8 +149,10 @@ TEST(MigrQuestion, ButtonsFollowTheFlagOfEachCall) {
     EXPECT_EQ(dlg.AskQuestion("a", "b", "c", false), 1);
     answerNextModal([&](QWidget*) { QTest::keyClick(&dlg, Qt::Key_Escape); });
     EXPECT_EQ(dlg.AskQuestion("a", "b", "c", true), 4);
+    EXPECT_FALSE(dlg.closedByCloseBox());
     answerNextModal([](QWidget* m) { m->close(); });
     EXPECT_EQ(dlg.AskQuestion("a", "b", "c", false), 2);
+    EXPECT_TRUE(dlg.closedByCloseBox());  // told apart from "Нет"
 }
 
 }  // namespace
