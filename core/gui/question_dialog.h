@@ -4,26 +4,15 @@
 
 #include <QString>
 
-#include "form.h"
-
-class QLabel;
-class QPushButton;
+#include "question_dialog_base.h"
 
 namespace gorn {
 
-class TfmQueston : public ui::Form {
+class TfmQueston : public ui::QuestionDialogBase {
     Q_OBJECT
 public:
     TfmQueston(const QString& line1, const QString& line2, const QString& question,
                bool thirdButton, QWidget* owner = nullptr);
-
-    QLabel* imQestion;
-    QLabel* lbMes1;
-    QLabel* lbMes2;
-    QLabel* lbQuest;
-    QPushButton* OKBtn;
-    QPushButton* CancelBtn;
-    QPushButton* bbnCanc;
 
 protected:
     void formShow() override;  // fills the labels, places the buttons

@@ -3,25 +3,17 @@
 
 #include <QString>
 
-#include "form.h"
-
-class QLabel;
-class QPushButton;
+#include "warning_dialog_base.h"
 
 namespace gorn {
 
 // Each line is cut to this many characters before it is shown (questions too).
 inline constexpr int kDialogLineMax = 70;
 
-class TfmAhtung : public ui::Form {
+class TfmAhtung : public ui::WarningDialogBase {
     Q_OBJECT
 public:
     TfmAhtung(const QString& line1, const QString& line2, QWidget* owner = nullptr);
-
-    QLabel* lbMes1;
-    QLabel* lbMes2;
-    QLabel* imVosclick;
-    QPushButton* OKBtn;
 
 protected:
     void formShow() override;  // places the lines

@@ -4,14 +4,11 @@
 
 #include <QString>
 
-#include "form.h"
-
-class QLabel;
-class QPushButton;
+#include "question_dialog_base.h"
 
 namespace migr {
 
-class TfmQueston : public ui::Form {
+class TfmQueston : public ui::QuestionDialogBase {
     Q_OBJECT
   public:
     explicit TfmQueston(QWidget* owner = nullptr);
@@ -23,17 +20,6 @@ class TfmQueston : public ui::Form {
     // Whether the last question was closed by the close box (or the system menu) rather than
     // answered with a button.
     bool closedByCloseBox() const { return closedByBox_; }
-
-    QLabel* lbMes1 = nullptr;
-    QLabel* lbMes2 = nullptr;
-    QLabel* lbQuest = nullptr;
-    QLabel* imQestion = nullptr;
-    QPushButton* OKBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QPushButton* bbnCanc = nullptr;
-
-  protected:
-    void formShow() override;
 
   private:
     bool answered_ = false;

@@ -4,28 +4,17 @@
 
 #include <QString>
 
-#include "form.h"
-
-class QLabel;
-class QPushButton;
+#include "warning_dialog_base.h"
 
 namespace migr {
 
-class TfmAhtung : public ui::Form {
+class TfmAhtung : public ui::WarningDialogBase {
     Q_OBJECT
   public:
     explicit TfmAhtung(QWidget* owner = nullptr);
 
     // Two lines, taken whole; true when closed with "Продолжить", false by the close box.
     bool ShowAhtung(const QString& line1, const QString& line2);
-
-    QLabel* lbMes1 = nullptr;
-    QLabel* lbMes2 = nullptr;
-    QLabel* imVosclick = nullptr;
-    QPushButton* OKBtn = nullptr;
-
-  protected:
-    void formShow() override;
 };
 
 }  // namespace migr
