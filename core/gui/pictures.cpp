@@ -5,18 +5,14 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "drawn_pictures.h"
+
 namespace gorn {
 namespace {
 
 const QColor kTeal(0, 128, 128);
 const QColor kMaroon(128, 0, 0);
 const QColor kNavy(0, 0, 128);
-
-QPixmap blank(int w, int h) {
-    QPixmap p(w, h);
-    p.fill(Qt::transparent);
-    return p;
-}
 
 // A sheet of paper with a folded corner, the mark of a data file.
 void drawSheet(QPainter& p, const QRect& r, const QColor& ink) {
@@ -43,7 +39,7 @@ void drawArrow(QPainter& p, QPoint from, QPoint to, const QColor& c) {
 }
 
 QPixmap glyph(Glyph g) {
-    QPixmap pm = blank(16, 16);
+    QPixmap pm = ui::transparentPixmap(16, 16);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     QFont f(QStringLiteral("Arial"));
@@ -110,29 +106,13 @@ QPixmap glyph(Glyph g) {
     return pm;
 }
 
-QPixmap greyed(const QPixmap& src) {
-    QImage img = src.toImage().convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) {
-            const QColor c = img.pixelColor(x, y);
-            const int v = 128 + qGray(c.rgb()) / 4;
-            img.setPixelColor(x, y, QColor(v, v, v, c.alpha()));
-        }
-    return QPixmap::fromImage(img);
-}
-
 }  // namespace
 
-QIcon glyphIcon(Glyph g) {
-    const QPixmap normal = glyph(g);
-    QIcon icon;
-    icon.addPixmap(normal, QIcon::Normal);
-    icon.addPixmap(greyed(normal), QIcon::Disabled);
-    return icon;
-}
+// disabled: light greys from 128 to 191
+QIcon glyphIcon(Glyph g) { return ui::glyphWithGreyedForm(glyph(g), 128, 4); }
 
 QPixmap exclamationPicture() {
-    QPixmap pm = blank(31, 53);
+    QPixmap pm = ui::transparentPixmap(31, 53);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(kMaroon, 1));
@@ -146,7 +126,7 @@ QPixmap exclamationPicture() {
 }
 
 QPixmap questionPicture() {
-    QPixmap pm = blank(41, 53);
+    QPixmap pm = ui::transparentPixmap(41, 53);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(kNavy, 1));

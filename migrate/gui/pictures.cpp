@@ -5,34 +5,12 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "drawn_pictures.h"
+
 namespace migr {
 
-namespace {
-
-QPixmap canvas(int w, int h) {
-    QPixmap p(w, h);
-    p.fill(Qt::transparent);
-    return p;
-}
-
-// A glyph and its greyed form for the disabled state.
-QIcon withDisabled(const QPixmap& normal) {
-    QIcon icon(normal);
-    QImage grey = normal.toImage().convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < grey.height(); ++y)
-        for (int x = 0; x < grey.width(); ++x) {
-            const QColor c = grey.pixelColor(x, y);
-            const int g = qGray(c.rgb()) / 2 + 96;
-            grey.setPixelColor(x, y, QColor(g, g, g, c.alpha()));
-        }
-    icon.addPixmap(QPixmap::fromImage(grey), QIcon::Disabled);
-    return icon;
-}
-
-}  // namespace
-
 QIcon migrGlyph(MigrGlyph g) {
-    QPixmap p = canvas(16, 16);
+    QPixmap p = ui::transparentPixmap(16, 16);
     QPainter painter(&p);
     painter.setRenderHint(QPainter::Antialiasing);
     QPen pen;
@@ -80,7 +58,7 @@ QIcon migrGlyph(MigrGlyph g) {
             break;
     }
     painter.end();
-    return withDisabled(p);
+    return ui::glyphWithGreyedForm(p, 96, 2);  // disabled: greys from 96 to 223
 }
 
 QPixmap migrTitlePicture() {
@@ -121,7 +99,7 @@ QPixmap migrTitlePicture() {
 }
 
 QPixmap migrNoticePicture() {
-    QPixmap p = canvas(31, 53);
+    QPixmap p = ui::transparentPixmap(31, 53);
     QPainter painter(&p);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath tri;
@@ -142,7 +120,7 @@ QPixmap migrNoticePicture() {
 }
 
 QPixmap migrQuestionPicture() {
-    QPixmap p = canvas(41, 53);
+    QPixmap p = ui::transparentPixmap(41, 53);
     QPainter painter(&p);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(0, 0, 128), 1.5));
