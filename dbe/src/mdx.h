@@ -164,6 +164,11 @@ class MdxFile {
     // rewrites it in (key, record number) order.
     bool equalKeysInRecordOrder(size_t tag) const { return tags_.at(tag).recordOrder; }
 
+    // The entries the tag's tree held when it was last validated (at open, or when a tag
+    // change of another program made this handle read the file anew); changes since then do
+    // not count.
+    uint64_t validatedEntries(size_t tag) const { return tags_.at(tag).validatedEntries; }
+
   private:
     friend class Cursor;
     struct Tag {
@@ -171,6 +176,7 @@ class MdxFile {
         layout::TagRecord rec;
         KeyOrder order;
         bool recordOrder = true;  // equal keys by record number (see equalKeysInRecordOrder)
+        uint64_t validatedEntries = 0;
     };
     // What to look for: the first entry at or after (key over len bytes, recno). A partial
     // key (len < key length) with recno > 0 means "after every entry with that prefix".
@@ -185,7 +191,7 @@ class MdxFile {
                                            bool writable);
     // Every node of the tag: pointers inside the file, no block reached twice, counts within
     // capacity, every leaf at one depth, record numbers in the leaves. Notes the order of
-    // equal keys.
+    // equal keys and the number of entries.
     void validateTree(Tag& t, std::vector<uint8_t>& seen) const;
 
     // Block access; every page is checked against the file before use.

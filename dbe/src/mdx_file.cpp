@@ -137,6 +137,7 @@ void MdxFile::validateTree(Tag& t, std::vector<uint8_t>& seen) const {
     std::vector<uint8_t> last(keyLen);  // the last key of the leaf before
     uint32_t lastRecno = 0;
     t.recordOrder = true;
+    t.validatedEntries = 0;
     while (!stack.empty()) {
         const Item it = stack.back();
         stack.pop_back();
@@ -159,6 +160,7 @@ void MdxFile::validateTree(Tag& t, std::vector<uint8_t>& seen) const {
             corrupt(what + ": node " + std::to_string(it.page) + " is a leaf at depth " +
                     std::to_string(it.depth) + ", the other leaves are at depth " +
                     std::to_string(leafDepth));
+        t.validatedEntries += count;
         const uint8_t* prev = lastRecno ? last.data() : nullptr;
         uint32_t prevRecno = lastRecno;
         for (uint32_t i = 0; i < count; ++i) {

@@ -155,6 +155,7 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
                     writable = false;
                     index = ProductionIndex::open(mdx, header, false);
                 }
+                index->checkEntryCounts(path, header.recordCount);
                 // What it read stands at the change sequence it reads now.
                 if (!exclusive) index->file().setSharedUse(true);
             } else if (indexRequired) {
