@@ -133,13 +133,19 @@ class MdxFile {
     // Shared use (mdx_share.cpp): the table is open in several processes. Every change of the
     // table by any of them (index entries and record bytes) lies between beginChange() and
     // endChange(), which make a change sequence odd and even again; it is kept in bytes 48-55
-    // of the file header, which the format leaves unused. A reader that saw the same even
-    // value before and after its read saw no change half made. In shared use refresh() reads
-    // nothing while the sequence stands where it last saw it.
+    // of the file header, which the format leaves unused, with a mark that tells it from what
+    // other software leaves there. A reader that saw the same even value before and after its
+    // read saw no change half made. In shared use refresh() reads nothing while the sequence
+    // stands where it last saw it.
     void setSharedUse(bool on);
     uint64_t changeSequence() const;
     void beginChange();
     void endChange();
+    // Whether the sequence is odd and ours: a change of this engine is under way, or, seen by
+    // the holder of the table's write lock, was left unfinished by a writer that died in it.
+    bool changeInterrupted() const;
+    // The same for the index file at path, read without opening it as an index.
+    static bool changeInterrupted(const std::string& path);
     // Reads nodes through private copies (a reader without the lock: a node written meanwhile
     // gives a torn copy, caught by the change sequence, never a count that changes under it).
     void setCopyReads(bool on) const { copyReads_ = on; }
@@ -207,6 +213,7 @@ class MdxFile {
     // The tag count, the other header fields and the tag table, in one write.
     void writeTagList();
     void writeTagHeader(const Tag& t);
+    void writeSequence(uint64_t sequence);
     void touchTag(Tag& t, bool hasKeys);
     [[noreturn]] void corrupt(const std::string& what) const;
     void requireWritable() const;
