@@ -116,6 +116,16 @@ class MdxFile {
     // replaces this one only when complete (written beside it as path + ".tmp").
     void rebuildAll(std::vector<std::vector<Entry>> entriesPerTag);
 
+    // For a repair while other processes have the file mapped (mdx_repair.cpp). openForRepair
+    // checks the header, the tag table and the tag headers and reads no tree (they may be
+    // damaged); the handle never cuts the file. rebuildInPlace builds every tag anew inside
+    // the file itself (entriesPerTag[i] for tag i, in any order): the file header, the tag
+    // table and the tag headers stay where they are, every other block up to the end of the
+    // file's contents goes to the new trees or onto the free list, and the file grows where
+    // they need more. The caller holds the table's write lock.
+    static std::unique_ptr<MdxFile> openForRepair(const std::string& path);
+    void rebuildInPlace(std::vector<std::vector<Entry>> entriesPerTag);
+
     // Incremental maintenance. insert on a unique tag ignores a key already present; remove
     // returns false when the entry is not in the tag.
     void insert(size_t tag, std::string_view key, uint32_t recno);
@@ -193,8 +203,9 @@ class MdxFile {
     };
 
     MdxFile() = default;
+    // readTrees false: the trees are neither validated nor read (openForRepair).
     static std::unique_ptr<MdxFile> attach(std::unique_ptr<File> file, const std::string& path,
-                                           bool writable);
+                                           bool writable, bool readTrees = true);
     // Every node of the tag: pointers inside the file, no block reached twice, counts within
     // capacity, every leaf at one depth, record numbers in the leaves. Notes the order of
     // equal keys and the number of entries.

@@ -52,7 +52,7 @@ std::unique_ptr<MdxFile> MdxFile::open(const std::string& path, bool writable) {
 }
 
 std::unique_ptr<MdxFile> MdxFile::attach(std::unique_ptr<File> file, const std::string& path,
-                                         bool writable) {
+                                         bool writable, bool readTrees) {
     std::unique_ptr<MdxFile> m(new MdxFile);
     m->file_ = std::move(file);
     m->path_ = path;
@@ -91,6 +91,7 @@ std::unique_ptr<MdxFile> MdxFile::attach(std::unique_ptr<File> file, const std::
         t.order = {t.rec.type, t.rec.keyLength, t.rec.descending};
         m->tags_.push_back(std::move(t));
     }
+    if (!readTrees) return m;
     for (auto& t : m->tags_) m->validateTree(t, seen);
     m->tagTable_.assign(
         head.begin() + layout::kTagTableOffset,
