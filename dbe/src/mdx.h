@@ -161,8 +161,8 @@ class MdxFile {
     void setCopyReads(bool on) const { copyReads_ = on; }
     // Cuts the room reserved for growth after the last block (the caller knows that no other
     // process has the file open) and clears the change sequence if this handle wrote it (other
-    // software keeps values of its own there); bytes beyond the end that are not zero (another
-    // writer's data) stay.
+    // software keeps values of its own there) and no change is left unfinished; bytes beyond
+    // the end that are not zero (another writer's data) stay.
     void trimToEnd();
 
     // Grows with every change to any tag; a cursor re-seeks its entry when it moved.

@@ -145,7 +145,9 @@ void MdxFile::trimToEnd() {
     uint8_t h[40];
     file_->read(0, h, sizeof h);
     const uint64_t end = uint64_t(std::max(layout::u32(&h[32]), usedEnd_)) * kPageSize;
-    if (sequenceWritten_ && changeSequence() != 0) {
+    // A change that a program which died left unfinished keeps its odd value, so that the
+    // next program to open the table repairs the index even when it is not alone with it.
+    if (sequenceWritten_ && changeSequence() != 0 && !changeInterrupted()) {
         writeSequence(0);
         seenSequence_ = 0;
     }

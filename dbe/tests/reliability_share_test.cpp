@@ -860,6 +860,13 @@ void copyFiles(const std::string& from, const std::string& to) {
         std::filesystem::copy_file(e.path(), to + "/" + e.path().filename().string());
 }
 
+// The file writes that change makes on a copy of the table KILL.dbf of folder.
+long writesOf(const std::string& folder, const std::function<void(Table&)>& change) {
+    dbetest::ScratchDir dir;
+    copyFiles(folder, dir.path());
+    return changeInChild(dir.file("KILL.dbf"), change, 0);
+}
+
 // Reads one line (without its newline) from fd; false at end of file.
 bool readLine(int fd, std::string& line) {
     line.clear();
@@ -973,12 +980,7 @@ TEST(SharedWriters, AWriterKilledInTheMiddleOfAChangeLeavesNoWrongIndexBehind) {
     // change would take minutes: each program is a process that opens the table).
     size_t turn = 0;
     for (const Change& c : kChanges) {
-        long total = 0;
-        {
-            dbetest::ScratchDir dir;
-            copyFiles(start.path(), dir.path());
-            total = changeInChild(dir.file("KILL.dbf"), c.run, 0);
-        }
+        const long total = writesOf(start.path(), c.run);
         ASSERT_GT(total, 5) << c.what;
         for (long n = 1; n <= total; ++n) {
             const Who& who = whos[turn++ % std::size(whos)];
@@ -1048,12 +1050,7 @@ TEST(SharedWriters, ARepairKilledHalfWayIsDoneAgainByTheNextProgram) {
     const std::string startPath = start.file("KILL.dbf");
     dbetest::makeIndexedTable(startPath, kRecords, 0);
     const Change& edit = kChanges[1];
-    long editWrites = 0;
-    {
-        dbetest::ScratchDir dir;
-        copyFiles(start.path(), dir.path());
-        editWrites = changeInChild(dir.file("KILL.dbf"), edit.run, 0);
-    }
+    const long editWrites = writesOf(start.path(), edit.run);
     ASSERT_GT(editWrites, 5);
     const long editKill = editWrites / 2;
     const auto walk = [](Table& t) { (void)listOrders(t); };
@@ -1091,4 +1088,31 @@ TEST(SharedWriters, ARepairKilledHalfWayIsDoneAgainByTheNextProgram) {
         holder.reset();
         EXPECT_EQ(dbetest::differences(path), "");
     }
+}
+
+// A writer dies in the middle of an edit, and the program that wrote before it closes the
+// table last without having taken the write lock since: the odd counter stays as the dead
+// writer left it. A program that then opens the table while yet another has just opened it
+// (so that the full recovery of a lone open cannot run) repairs the index at its open.
+TEST(SharedWriters, AnUnfinishedChangeOutlivesTheCloseOfTheLastProgram) {
+    IgnoreBrokenPipes ignore;
+    dbetest::ScratchDir dir;
+    const std::string path = dir.file("KILL.dbf");
+    dbetest::makeIndexedTable(path, kRecords, 0);
+    const Change& edit = kChanges[1];
+    const long editWrites = writesOf(dir.path(), edit.run);
+    ASSERT_GT(editWrites, 5);
+    auto writer = std::make_unique<Program>(path, true);
+    const uint32_t recno = writer->append(6000);
+    ASSERT_EQ(changeInChild(path, edit.run, editWrites / 2), -1);
+    writer.reset();
+    auto other = posixFileSystem().open(path, OpenMode::ReadOnly);
+    ASSERT_TRUE(other->tryLock(LockMode::Shared));
+    Records before = startRecords(), after = before;
+    edit.done(after);
+    before[recno] = after[recno] = {6000, dbetest::rowName(6000)};
+    const std::string orders = listOrdersInChild(path, true);
+    EXPECT_TRUE(orders == expectedOrders(before) || orders == expectedOrders(after)) << orders;
+    other.reset();
+    EXPECT_EQ(dbetest::differences(path), "");
 }
