@@ -187,6 +187,15 @@ TEST(IndexTags, ADamagedIndexFileIsDroppedWholeAndItsTagsBuiltAgain) {
              const size_t root = le32(d, le32(d, 544) * 512) * 512;
              patch(mdx, root + 8, 1);
          }},
+        {"a tree that lost entries", true,
+         [](const std::string& mdx) {
+             // NAMEX's only leaf keeps its first entry and still reads as a leaf.
+             const std::string d = Installation::bytes(mdx);
+             const size_t header = le32(d, 544) * 512, root = le32(d, header) * 512;
+             const size_t itemLen = size_t(uint8_t(d[header + 18])) | size_t(uint8_t(d[header + 19])) << 8;
+             patch(mdx, root, 1);
+             for (size_t i = 0; i < 4; ++i) patch(mdx, root + 8 + itemLen + i, 0);
+         }},
     };
     const std::vector<std::string> byName = {"Авдеево", "Березки", "Липки"};
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "data_module.h"
@@ -61,6 +62,20 @@ void addUpiRecord(const std::string& kolstr) {
     t.field("KOLSTR").setAsString(kolstr);
     t.field("GODSVED").setAsString("2001");
     t.post();
+}
+
+// SPISOK32 with the tags of the index list and records NOM 1..count.
+void spisokWithTags(int count) {
+    dbe::Table t;
+    t.setDatabaseName("DK_B");
+    t.setTableName("SPISOK32");
+    CreateIndexes(t, MakeIndexList());
+    t.open();
+    for (int nom = 1; nom <= count; ++nom) {
+        t.append();
+        t.field("NOM").setAsInteger(nom);
+        t.post();
+    }
 }
 
 uint16_t errorCode(const std::function<void()>& f, std::string* message = nullptr) {
@@ -343,6 +358,67 @@ TEST(StartCheck, EmptyIndexFileIsRebuiltAndTheRecordsStay) {
     StartCheck(host, "mdx");
     EXPECT_GT(dbe::fileSizeOf(inst.path("DK_B", "SPISOK32.MDX")), 0);
     EXPECT_EQ(recordCount("DK_B", "SPISOK32"), 1u);
+}
+
+// An index whose tree lost whole branches (and is otherwise well formed) holds fewer entries
+// than the table has records: the engine refuses it when it opens the table, and the check
+// rebuilds it like other damage.
+TEST(StartCheck, AnIndexThatLostBranchesIsRebuilt) {
+    const auto le32 = [](const std::string& d, size_t o) {
+        return size_t(uint8_t(d.at(o))) | size_t(uint8_t(d.at(o + 1))) << 8 |
+               size_t(uint8_t(d.at(o + 2))) << 16 | size_t(uint8_t(d.at(o + 3))) << 24;
+    };
+    const auto put32 = [](std::string& d, size_t o, size_t v) {
+        for (size_t i = 0; i < 4; ++i) d.at(o + i) = char(v >> (8 * i));
+    };
+    // NOMX (the second tag): 150 numeric keys, 63 a leaf, so a root over three leaves.
+    struct Case {
+        const char* what;
+        std::function<void(std::string& d, size_t header, size_t root, size_t itemLen)> damage;
+    };
+    const Case cases[] = {
+        {"the root moved to an inner page",
+         [&](std::string& d, size_t header, size_t root, size_t) { put32(d, header, le32(d, root + 8)); }},
+        {"a lowered entry count with the leaf mark kept",
+         [&](std::string& d, size_t, size_t root, size_t itemLen) {
+             const size_t leaf = le32(d, root + 8) * 512;
+             put32(d, leaf, 20);
+             put32(d, leaf + 8 + 20 * itemLen, 0);
+         }},
+        {"an emptied leaf",
+         [&](std::string& d, size_t, size_t root, size_t) {
+             const size_t leaf = le32(d, root + 8) * 512;
+             put32(d, leaf, 0);
+             put32(d, leaf + 8, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Installation inst;
+        inst.createAllTables();
+        inst.placeIndexFiles();
+        addUpiRecord("60");
+        spisokWithTags(150);
+        const std::string mdx = inst.path("DK_B", "SPISOK32.MDX");
+        std::string d = Installation::bytes(mdx);
+        const size_t header = le32(d, 544 + 32) * 512, root = le32(d, header) * 512;
+        const size_t itemLen = size_t(uint8_t(d.at(header + 18)));
+        ASSERT_GE(le32(d, root), 2u);  // a branch over three leaves
+        c.damage(d, header, root, itemLen);
+        std::ofstream(mdx, std::ios::binary | std::ios::trunc) << d;
+        EXPECT_EQ(errorCode([] { recordCount("DK_B", "SPISOK32"); }), dbe::code::IndexCorrupt);
+        RecordingHost host;
+        std::string message;
+        EXPECT_EQ(errorCode([&] { StartCheck(host, "mdx"); }, &message), 0) << message;
+        dbe::Table t;
+        t.setDatabaseName("DK_B");
+        t.setTableName("SPISOK32");
+        t.setIndexName("NOMX");
+        t.open();
+        int expected = 1;
+        for (t.first(); !t.eof(); t.next()) EXPECT_EQ(t.field("NOM").asInteger(), expected++);
+        EXPECT_EQ(expected, 151);
+    }
 }
 
 // An index file that the engine refuses as damaged when it opens the table is rebuilt like a

@@ -21,7 +21,9 @@
 //
 // Changes in place (append, post, delete, emptying): the record bytes go first, then the
 // end-of-file mark, then the count; index entries are changed just before the record bytes.
-// A process killed in between leaves its writer mark behind.
+// A process killed in between leaves its writer mark behind. (In shared use the next process
+// to take the table's write lock repairs the index at once, shared_repair.h; the mark stays
+// for the recovery below.)
 //
 // Recovery, when a table is opened and any of these files exist: only by a process that holds
 // the table's file with LOCK_EX (so no other process has it open; an opener that cannot get

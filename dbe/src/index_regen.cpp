@@ -96,8 +96,8 @@ const uint8_t* RecordReader::record(uint32_t recno) {
     return copy_.data();
 }
 
-void buildIndexFile(const std::string& path, const IndexDefinition& def, const TagKeys& keys,
-                    const File& dbf, const DbfHeader& header, uint32_t count) {
+std::vector<std::vector<mdx::Entry>> collectEntries(const TagKeys& keys, const File& dbf,
+                                                    const DbfHeader& header, uint32_t count) {
     std::vector<std::vector<mdx::Entry>> entries(keys.size());
     RecordReader reader(dbf, header);
     for (uint32_t r = 1; r <= count; ++r) {
@@ -105,6 +105,12 @@ void buildIndexFile(const std::string& path, const IndexDefinition& def, const T
         if (!rec) break;
         keys.collect(rec, r, entries);
     }
+    return entries;
+}
+
+void buildIndexFile(const std::string& path, const IndexDefinition& def, const TagKeys& keys,
+                    const File& dbf, const DbfHeader& header, uint32_t count) {
+    std::vector<std::vector<mdx::Entry>> entries = collectEntries(keys, dbf, header, count);
     std::vector<mdx::TagBuild> builds;
     for (size_t i = 0; i < def.tags.size(); ++i)
         builds.push_back({def.tags[i], std::move(entries[i])});

@@ -69,6 +69,10 @@ class RecordReader {
     std::vector<uint8_t> copy_;
 };
 
+// The entries of every tag (out[i] for tag i) from records 1..count of dbf.
+std::vector<std::vector<mdx::Entry>> collectEntries(const TagKeys& keys, const File& dbf,
+                                                    const DbfHeader& header, uint32_t count);
+
 // Writes a complete index file at path (replacing any file there) with the tags of def, built
 // from records 1..count of dbf, and syncs it.
 void buildIndexFile(const std::string& path, const IndexDefinition& def, const TagKeys& keys,

@@ -116,6 +116,16 @@ class MdxFile {
     // replaces this one only when complete (written beside it as path + ".tmp").
     void rebuildAll(std::vector<std::vector<Entry>> entriesPerTag);
 
+    // For a repair while other processes have the file mapped (mdx_repair.cpp). openForRepair
+    // checks the header, the tag table and the tag headers and reads no tree (they may be
+    // damaged); the handle never cuts the file. rebuildInPlace builds every tag anew inside
+    // the file itself (entriesPerTag[i] for tag i, in any order): the file header, the tag
+    // table and the tag headers stay where they are, every other block up to the end of the
+    // file's contents goes to the new trees or onto the free list, and the file grows where
+    // they need more. The caller holds the table's write lock.
+    static std::unique_ptr<MdxFile> openForRepair(const std::string& path);
+    void rebuildInPlace(std::vector<std::vector<Entry>> entriesPerTag);
+
     // Incremental maintenance. insert on a unique tag ignores a key already present; remove
     // returns false when the entry is not in the tag.
     void insert(size_t tag, std::string_view key, uint32_t recno);
@@ -133,20 +143,26 @@ class MdxFile {
     // Shared use (mdx_share.cpp): the table is open in several processes. Every change of the
     // table by any of them (index entries and record bytes) lies between beginChange() and
     // endChange(), which make a change sequence odd and even again; it is kept in bytes 48-55
-    // of the file header, which the format leaves unused. A reader that saw the same even
-    // value before and after its read saw no change half made. In shared use refresh() reads
-    // nothing while the sequence stands where it last saw it.
+    // of the file header, which the format leaves unused, with a mark that tells it from what
+    // other software leaves there. A reader that saw the same even value before and after its
+    // read saw no change half made. In shared use refresh() reads nothing while the sequence
+    // stands where it last saw it.
     void setSharedUse(bool on);
     uint64_t changeSequence() const;
     void beginChange();
     void endChange();
+    // Whether the sequence is odd and ours: a change of this engine is under way, or, seen by
+    // the holder of the table's write lock, was left unfinished by a writer that died in it.
+    bool changeInterrupted() const;
+    // The same for the index file at path, read without opening it as an index.
+    static bool changeInterrupted(const std::string& path);
     // Reads nodes through private copies (a reader without the lock: a node written meanwhile
     // gives a torn copy, caught by the change sequence, never a count that changes under it).
     void setCopyReads(bool on) const { copyReads_ = on; }
     // Cuts the room reserved for growth after the last block (the caller knows that no other
     // process has the file open) and clears the change sequence if this handle wrote it (other
-    // software keeps values of its own there); bytes beyond the end that are not zero (another
-    // writer's data) stay.
+    // software keeps values of its own there) and no change is left unfinished; bytes beyond
+    // the end that are not zero (another writer's data) stay.
     void trimToEnd();
 
     // Grows with every change to any tag; a cursor re-seeks its entry when it moved.
@@ -164,6 +180,11 @@ class MdxFile {
     // rewrites it in (key, record number) order.
     bool equalKeysInRecordOrder(size_t tag) const { return tags_.at(tag).recordOrder; }
 
+    // The entries the tag's tree held when it was last validated (at open, or when a tag
+    // change of another program made this handle read the file anew); changes since then do
+    // not count.
+    uint64_t validatedEntries(size_t tag) const { return tags_.at(tag).validatedEntries; }
+
   private:
     friend class Cursor;
     struct Tag {
@@ -171,6 +192,7 @@ class MdxFile {
         layout::TagRecord rec;
         KeyOrder order;
         bool recordOrder = true;  // equal keys by record number (see equalKeysInRecordOrder)
+        uint64_t validatedEntries = 0;
     };
     // What to look for: the first entry at or after (key over len bytes, recno). A partial
     // key (len < key length) with recno > 0 means "after every entry with that prefix".
@@ -181,11 +203,12 @@ class MdxFile {
     };
 
     MdxFile() = default;
+    // readTrees false: the trees are neither validated nor read (openForRepair).
     static std::unique_ptr<MdxFile> attach(std::unique_ptr<File> file, const std::string& path,
-                                           bool writable);
+                                           bool writable, bool readTrees = true);
     // Every node of the tag: pointers inside the file, no block reached twice, counts within
     // capacity, every leaf at one depth, record numbers in the leaves. Notes the order of
-    // equal keys.
+    // equal keys and the number of entries.
     void validateTree(Tag& t, std::vector<uint8_t>& seen) const;
 
     // Block access; every page is checked against the file before use.
@@ -201,6 +224,7 @@ class MdxFile {
     // The tag count, the other header fields and the tag table, in one write.
     void writeTagList();
     void writeTagHeader(const Tag& t);
+    void writeSequence(uint64_t sequence);
     void touchTag(Tag& t, bool hasKeys);
     [[noreturn]] void corrupt(const std::string& what) const;
     void requireWritable() const;

@@ -52,7 +52,7 @@ std::unique_ptr<MdxFile> MdxFile::open(const std::string& path, bool writable) {
 }
 
 std::unique_ptr<MdxFile> MdxFile::attach(std::unique_ptr<File> file, const std::string& path,
-                                         bool writable) {
+                                         bool writable, bool readTrees) {
     std::unique_ptr<MdxFile> m(new MdxFile);
     m->file_ = std::move(file);
     m->path_ = path;
@@ -91,6 +91,7 @@ std::unique_ptr<MdxFile> MdxFile::attach(std::unique_ptr<File> file, const std::
         t.order = {t.rec.type, t.rec.keyLength, t.rec.descending};
         m->tags_.push_back(std::move(t));
     }
+    if (!readTrees) return m;
     for (auto& t : m->tags_) m->validateTree(t, seen);
     m->tagTable_.assign(
         head.begin() + layout::kTagTableOffset,
@@ -137,6 +138,7 @@ void MdxFile::validateTree(Tag& t, std::vector<uint8_t>& seen) const {
     std::vector<uint8_t> last(keyLen);  // the last key of the leaf before
     uint32_t lastRecno = 0;
     t.recordOrder = true;
+    t.validatedEntries = 0;
     while (!stack.empty()) {
         const Item it = stack.back();
         stack.pop_back();
@@ -159,6 +161,7 @@ void MdxFile::validateTree(Tag& t, std::vector<uint8_t>& seen) const {
             corrupt(what + ": node " + std::to_string(it.page) + " is a leaf at depth " +
                     std::to_string(it.depth) + ", the other leaves are at depth " +
                     std::to_string(leafDepth));
+        t.validatedEntries += count;
         const uint8_t* prev = lastRecno ? last.data() : nullptr;
         uint32_t prevRecno = lastRecno;
         for (uint32_t i = 0; i < count; ++i) {

@@ -1,5 +1,7 @@
 // Shared use of an index file by several processes: the change sequence, taking in what the
 // others changed, and cutting the room at the end when the last process closes it.
+#include <endian.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -16,9 +18,24 @@ using layout::kHeaderPages;
 using layout::kPageSize;
 
 // Bytes 48-55 of the file header: unused by the format (zeros from most writers, junk from
-// dBase for DOS, ignored by every reader). Stored in the machine's byte order: it is only
-// compared, never interpreted.
+// dBase for DOS, ignored by every reader). Bytes 48-51 hold the change counter, 52-55 a mark
+// that says this engine wrote it, both little-endian: only a counter with the mark is ours, so
+// that an odd value another program left there is never taken for a change of ours that its
+// writer left unfinished.
 constexpr uint64_t kSequenceOffset = 48;
+constexpr uint64_t kSequenceMark = uint64_t(0xB5E0D17Cu) << 32;
+
+uint64_t marked(uint32_t counter) {
+    return kSequenceMark | counter;
+}
+
+bool ours(uint64_t sequence) {
+    return (sequence & 0xFFFFFFFF00000000ull) == kSequenceMark;
+}
+
+bool unfinished(uint64_t sequence) {
+    return (sequence & 1) != 0 && ours(sequence);
+}
 
 }  // namespace
 
@@ -29,18 +46,37 @@ void MdxFile::setSharedUse(bool on) {
 
 uint64_t MdxFile::changeSequence() const {
     if (!file_) return 0;
-    if (const uint8_t* p = file_->view(kSequenceOffset, sizeof(uint64_t)))
-        return __atomic_load_n(reinterpret_cast<const uint64_t*>(p), __ATOMIC_ACQUIRE);
     uint64_t v = 0;
-    file_->read(kSequenceOffset, &v, sizeof v);
-    return v;
+    if (const uint8_t* p = file_->view(kSequenceOffset, sizeof(uint64_t)))
+        v = __atomic_load_n(reinterpret_cast<const uint64_t*>(p), __ATOMIC_ACQUIRE);
+    else
+        file_->read(kSequenceOffset, &v, sizeof v);
+    return le64toh(v);
+}
+
+bool MdxFile::changeInterrupted() const {
+    return unfinished(changeSequence());
+}
+
+bool MdxFile::changeInterrupted(const std::string& path) {
+    auto file = fileSystem().open(path, OpenMode::ReadOnly);
+    uint64_t v = 0;
+    if (file->size() < kSequenceOffset + sizeof v) return false;
+    file->read(kSequenceOffset, &v, sizeof v);
+    return unfinished(le64toh(v));
+}
+
+void MdxFile::writeSequence(uint64_t sequence) {
+    const uint64_t v = htole64(sequence);
+    file_->write(kSequenceOffset, &v, sizeof v);
 }
 
 void MdxFile::beginChange() {
     if (!writable_ || !file_) return;
-    const uint64_t v = (changeSequence() + 1) | 1;
+    const uint64_t now = changeSequence();
+    const uint32_t counter = ours(now) ? static_cast<uint32_t>(now) : 0;
     sequenceWritten_ = true;
-    file_->write(kSequenceOffset, &v, sizeof v);
+    writeSequence(marked((counter + 1) | 1));
     // The odd value is seen before anything the change writes.
     std::atomic_thread_fence(std::memory_order_release);
 }
@@ -48,8 +84,8 @@ void MdxFile::beginChange() {
 void MdxFile::endChange() {
     if (!writable_ || !file_) return;
     std::atomic_thread_fence(std::memory_order_release);
-    const uint64_t v = (changeSequence() | 1) + 1;
-    file_->write(kSequenceOffset, &v, sizeof v);
+    const uint64_t v = marked((static_cast<uint32_t>(changeSequence()) | 1) + 1);
+    writeSequence(v);
     seenSequence_ = v;
 }
 
@@ -109,9 +145,10 @@ void MdxFile::trimToEnd() {
     uint8_t h[40];
     file_->read(0, h, sizeof h);
     const uint64_t end = uint64_t(std::max(layout::u32(&h[32]), usedEnd_)) * kPageSize;
-    if (sequenceWritten_ && changeSequence() != 0) {
-        const uint64_t zero = 0;
-        file_->write(kSequenceOffset, &zero, sizeof zero);
+    // A change that a program which died left unfinished keeps its odd value, so that the
+    // next program to open the table repairs the index even when it is not alone with it.
+    if (sequenceWritten_ && changeSequence() != 0 && !changeInterrupted()) {
+        writeSequence(0);
         seenSequence_ = 0;
     }
     const uint64_t cut = startOfZeros(*file_, end);

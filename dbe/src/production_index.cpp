@@ -78,6 +78,19 @@ void ProductionIndex::requireUsable(size_t i) const {
                         " cannot be used by this program: " + t.error);
 }
 
+void ProductionIndex::checkEntryCounts(const std::string& tablePath, uint32_t records) const {
+    for (size_t i = 0; i < file_->tagCount(); ++i) {
+        const mdx::TagInfo& info = file_->tag(i);
+        const uint64_t entries = file_->validatedEntries(i);
+        const bool onePerRecord = info.forExpression.empty() && !info.unique;
+        if (onePerRecord ? entries == records : entries <= records) continue;
+        throw Error(code::IndexCorrupt,
+                    {"Table: " + tablePath, "Index: " + info.name,
+                     std::to_string(entries) + " entries for " + std::to_string(records) +
+                         " records"});
+    }
+}
+
 void ProductionIndex::addTag(const SharedTable& table, const std::string& name,
                              const std::string& expression, const std::string& forExpression) {
     if (file_->findTag(name) >= 0)

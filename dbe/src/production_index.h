@@ -52,6 +52,12 @@ class ProductionIndex final : public RecordObserver {
     int findTag(std::string_view name) const { return file_->findTag(name); }
     // Throws InvalidIndexExpr naming the tag when it cannot be used.
     void requireUsable(size_t i) const;
+    // The entries of every tag, as the open counted them, against the table's records: a tag
+    // without a FOR condition holds one entry per record (deleted ones keep theirs), a unique
+    // one or one with a FOR condition at most that many. A tree that lost whole branches is
+    // otherwise well formed and would read without a sign: IndexCorrupt naming the table and
+    // the tag.
+    void checkEntryCounts(const std::string& tablePath, uint32_t records) const;
 
     // Builds a new tag in bulk from every record of the table (deleted ones included, unless
     // the FOR condition leaves them out). IndexExists, InvalidIndexExpr, InvalidParam.

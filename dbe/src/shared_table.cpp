@@ -12,6 +12,7 @@
 #include "dbe/error.h"
 #include "file_room.h"
 #include "production_index.h"
+#include "shared_repair.h"
 #include "table_lock.h"
 
 namespace dbe {
@@ -62,6 +63,19 @@ bool takeAlone(File& file) {
     (void)file.tryLock(LockMode::Shared);
     (void)file.tryLockRange(locks::kOpenLockOffset, 1, LockMode::Shared);
     return false;
+}
+
+// A program that died in the middle of a change left the index half changed: repaired under
+// the write lock held exclusively before the index is read, then the lock is shared again (a
+// conversion to shared is never refused). True when something was repaired.
+bool repairAtOpen(File& file, const std::string& path) {
+    const std::string mdx = ProductionIndex::findFile(path);
+    if (mdx.empty() || !mdx::MdxFile::changeInterrupted(mdx)) return false;
+    (void)file.tryLockRange(locks::kWriteLockOffset, 1, LockMode::None);
+    locks::waitForLock(file, locks::kWriteLockOffset, LockMode::Exclusive, path);
+    const bool repaired = recovery::repairInterruptedChange(path, file, mdx);
+    (void)file.tryLockRange(locks::kWriteLockOffset, 1, LockMode::Shared);
+    return repaired;
 }
 
 // Back to shared use after takeAlone().
@@ -139,6 +153,8 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
     std::unique_ptr<ProductionIndex> index;
     try {
         header = readDbfHeader(*file, path);
+        if (!exclusive && writable && header.mdxFlag == 1 && repairAtOpen(*file, path))
+            header = readDbfHeader(*file, path);
         // The append that held the write lock until now may have made the file longer than
         // it was at open: asking beyond the known end takes in its length.
         if (!exclusive) (void)file->view(file->size(), 1);
@@ -155,6 +171,7 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
                     writable = false;
                     index = ProductionIndex::open(mdx, header, false);
                 }
+                index->checkEntryCounts(path, header.recordCount);
                 // What it read stands at the change sequence it reads now.
                 if (!exclusive) index->file().setSharedUse(true);
             } else if (indexRequired) {
@@ -240,7 +257,12 @@ SharedTable::ChangeScope::~ChangeScope() {
 
 void SharedTable::takeIn() {
     // The record count and the file's length are read where they are used (recordCount()).
-    if (index_) index_->file().refresh();
+    if (!index_) return;
+    // Odd while this process holds the write lock: the change of a program that died in it,
+    // repaired before anything else reads or changes the table (shared_repair.h).
+    if (index_->file().changeInterrupted())
+        recovery::repairInterruptedChange(path_, *file_, index_->path());
+    index_->file().refresh();
 }
 
 SharedTable::SequenceScope::SequenceScope(SharedTable& t)
@@ -305,6 +327,20 @@ bool SharedTable::readConsistent(const std::function<bool()>& attempt) {
             }
         }
     } unlock{*file_};
+    // Odd while nobody changes the table: its writer died in the middle of the change and
+    // nobody will end it. Taking the write lock exclusively repairs the index (takeIn), as
+    // the next writer would; a program that cannot write the table says so rather than read
+    // a half-changed index.
+    for (int round = 0; mdx->changeInterrupted(); ++round) {
+        if (!writable_ || round == 3)
+            throw Error(code::IndexCorrupt,
+                        {"Table: " + path_,
+                         "another program stopped in the middle of a change of the table; the "
+                         "next program to change it repairs the index"});
+        (void)file_->tryLockRange(locks::kWriteLockOffset, 1, LockMode::None);
+        { ChangeScope repair(*this); }
+        locks::waitForLock(*file_, locks::kWriteLockOffset, LockMode::Shared, path_);
+    }
     Reading reading(*this, *mdx, false);
     mdx->refresh();
     return attempt();

@@ -40,6 +40,13 @@
 // while a writer is under way, it reads under the write lock taken shared, which writers wait
 // for.
 //
+// Shared use: a writer that dies in a change. It leaves the sequence odd (with this engine's
+// mark, which tells it from what other software leaves in those bytes) and the index half
+// changed. Whoever next takes the write lock exclusively finds it odd with nobody changing
+// the table and repairs the index before it takes in anything else (shared_repair.h); a reader
+// that finds it odd while it holds the write lock shared does the same through the exclusive
+// lock, or raises IndexCorrupt when it cannot write the table.
+//
 // Shared use: editing. A Table that edits a record holds the record's lock (table_lock.h) from
 // edit() until post or cancel; another process's edit or delete of that record fails at once
 // with RecordLocked, as in dBase. Tables of one process do not lock each other out.

@@ -1,6 +1,7 @@
 // An index entry that contradicts its record (another record number, no such record, another
 // key, a record its FOR condition leaves out) is a damaged index: a walk in that tag's order
-// raises IndexCorrupt naming the table and the tag instead of leaving the record out.
+// raises IndexCorrupt naming the table and the tag instead of leaving the record out. So does
+// the open of a tree that lost whole branches.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -47,6 +48,23 @@ std::optional<Error> walk(const std::string& path, const char* tag, bool exclusi
     return std::nullopt;
 }
 
+// The table T.dbf with the given bytes of its files in dir; its path.
+std::string placeTable(const dbetest::ScratchDir& dir, const std::string& mdx,
+                       const std::vector<uint8_t>& dbf) {
+    writeAll(dir.file("T.mdx"), mdx);
+    dbetest::writeBytes(dir.file("T.dbf"), dbf);
+    return dir.file("T.dbf");
+}
+
+void expectCorruptNaming(const std::optional<Error>& error, const std::string& path,
+                         const char* tag) {
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code(), code::IndexCorrupt);
+    const std::string text = error->what();
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("Index: ") + tag), std::string::npos) << text;
+}
+
 }  // namespace
 
 TEST(IndexDamage, EntriesThatContradictTheirRecordRaiseIndexCorrupt) {
@@ -78,21 +96,97 @@ TEST(IndexDamage, EntriesThatContradictTheirRecordRaiseIndexCorrupt) {
             SCOPED_TRACE(::testing::Message()
                          << r.what << (exclusive ? ", exclusive" : ", shared"));
             dbetest::ScratchDir dir;
-            const std::string path = dir.file("T.dbf");
             std::string mdx = goodMdx;
             auto dbf = goodDbf;
             r.damage(mdx, dbf);
-            writeAll(dir.file("T.mdx"), mdx);
-            dbetest::writeBytes(path, dbf);
-            const auto error = walk(path, r.tag, exclusive);
-            ASSERT_TRUE(error.has_value());
-            EXPECT_EQ(error->code(), code::IndexCorrupt);
-            const std::string text = error->what();
-            EXPECT_NE(text.find(path), std::string::npos) << text;
-            EXPECT_NE(text.find(std::string("Index: ") + r.tag), std::string::npos) << text;
+            const std::string path = placeTable(dir, mdx, dbf);
+            expectCorruptNaming(walk(path, r.tag, exclusive), path, r.tag);
             // The table itself and its other tags are still read.
             EXPECT_FALSE(walk(path, "", exclusive).has_value());
             EXPECT_FALSE(
                 walk(path, std::string(r.tag) == "NOM" ? "NAMEU" : "NOM", exclusive).has_value());
+        }
+}
+
+namespace {
+
+// A tag's tree of two levels as byte offsets: its header, its root and the root's children.
+struct Tree {
+    size_t header, root;
+    std::vector<size_t> children;
+    uint16_t itemLen;
+};
+
+Tree treeOf(const std::string& d, size_t tag) {
+    Tree t;
+    t.header = size_t(mdxtest::le32(d, 544 + 32 * tag)) * 512;
+    t.root = size_t(mdxtest::le32(d, t.header)) * 512;
+    t.itemLen = mdxtest::le16(d, t.header + 18);
+    const uint32_t n = mdxtest::le32(d, t.root);
+    for (uint32_t i = 0; i <= n; ++i)
+        t.children.push_back(size_t(mdxtest::le32(d, t.root + 8 + size_t(i) * t.itemLen)) * 512);
+    return t;
+}
+
+}  // namespace
+
+// A tree that lost whole branches and is otherwise well formed (every pointer inside the file,
+// every leaf at one depth, a record number in every entry) holds fewer entries than the table
+// has records: the open raises IndexCorrupt naming the table and the tag, instead of a walk
+// that leaves records out without a word. A tag with a FOR condition may hold fewer.
+TEST(IndexDamage, ATreeThatLostBranchesIsRefusedAtOpen) {
+    // 200 records, every fifth deleted (their entries stay in the tags without FOR); tags:
+    // 0 NAMEU (42 entries a leaf), 1 NOM (63 a leaf), 2 LIVE FOR .NOT. DELETED().
+    struct Row {
+        const char* what;
+        const char* tag;  // the tag named by the error; nullptr: the table opens
+        std::function<void(std::string& d)> damage;
+    };
+    const Row rows[] = {
+        {"sound", nullptr, [](std::string&) {}},
+        {"the root moved to an inner page", "NOM",
+         [](std::string& d) {
+             const Tree t = treeOf(d, 1);
+             put32(d, t.header, uint32_t(t.children[0] / 512));
+         }},
+        {"a lowered entry count with the leaf mark kept", "NAMEU",
+         [](std::string& d) {
+             const Tree t = treeOf(d, 0);
+             const size_t leaf = t.children[1];
+             const uint32_t n = mdxtest::le32(d, leaf) - 10;
+             put32(d, leaf, n);
+             put32(d, leaf + 8 + size_t(n) * t.itemLen, 0);
+         }},
+        {"an emptied leaf", "NOM",
+         [](std::string& d) {
+             const size_t leaf = treeOf(d, 1).children[1];
+             put32(d, leaf, 0);
+             put32(d, leaf + 8, 0);
+         }},
+        {"a FOR tag that lost a leaf", nullptr,
+         [](std::string& d) {
+             const size_t leaf = treeOf(d, 2).children[1];
+             put32(d, leaf, 0);
+             put32(d, leaf + 8, 0);
+         }},
+    };
+    dbetest::ScratchDir src;
+    dbetest::makeIndexedTable(src.file("T.dbf"), 200, 5);
+    const std::string goodMdx = mdxtest::readAll(src.file("T.mdx"));
+    const auto dbf = dbetest::readBytes(src.file("T.dbf"));
+    for (size_t tag = 0; tag < 3; ++tag) ASSERT_GE(treeOf(goodMdx, tag).children.size(), 3u);
+    for (const auto& r : rows)
+        for (bool exclusive : {true, false}) {
+            SCOPED_TRACE(::testing::Message()
+                         << r.what << (exclusive ? ", exclusive" : ", shared"));
+            dbetest::ScratchDir dir;
+            std::string mdx = goodMdx;
+            r.damage(mdx);
+            const std::string path = placeTable(dir, mdx, dbf);
+            const auto error = walk(path, "", exclusive);
+            if (r.tag)
+                expectCorruptNaming(error, path, r.tag);
+            else
+                EXPECT_FALSE(error.has_value()) << (error ? error->what() : "");
         }
 }

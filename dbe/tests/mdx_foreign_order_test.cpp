@@ -188,3 +188,45 @@ TEST(MdxForeignOrder, SiemensTagWithReversedDuplicatesThroughTable) {
     for (const auto& e : checkTableConsistency(path)) diffs += describe(e) + "\n";
     EXPECT_EQ(diffs, "");
 }
+
+// Bytes 48-55 of an index header hold this engine's change counter in shared use; other
+// software leaves values of its own there, odd ones too. Such an index is read and changed as
+// it stands, never taken for one whose change a writer of ours left unfinished: reading it
+// changes no byte, and a change keeps the foreign order of its equal keys (a rebuild would
+// put them in record order).
+TEST(MdxForeignOrder, ValuesOfOtherSoftwareInTheChangeCounterBytesAreLeftAlone) {
+    const std::string samples = std::string(DK_FIXTURES_DIR) + "/mdx-samples/siemens-step7/siprom/";
+    for (const std::string& junk : {std::string("\x33\0\0\0\0\0\0\0", 8), std::string("\x9D\x1B\x77 dBAS", 8),
+                                   std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8)}) {
+        SCOPED_TRACE(::testing::Message() << "byte 48: " << int(uint8_t(junk[0])));
+        dbetest::ScratchDir dir;
+        for (const char* name : {"CHANGELOG.DBF", "CHANGELOG.DBT", "CHANGELOG.MDX"})
+            std::filesystem::copy_file(samples + name, dir.file(name));
+        const std::string path = dir.file("CHANGELOG.DBF"), mdxPath = dir.file("CHANGELOG.MDX");
+        std::string d = mdxtest::readAll(mdxPath);
+        d.replace(48, 8, junk);
+        dbetest::writeBytes(mdxPath, std::vector<uint8_t>(d.begin(), d.end()));
+        auto order = [](Table& t) {
+            std::vector<uint32_t> o;
+            for (t.first(); !t.eof(); t.next()) o.push_back(t.recNo());
+            return o;
+        };
+        Table t;
+        t.setTableName(path);
+        t.setIndexName("ACTION_TAG");
+        t.open();  // shared: every read and change goes by the change counter
+        EXPECT_EQ(order(t), (std::vector<uint32_t>{2, 1, 3}));
+        t.close();
+        EXPECT_EQ(mdxtest::readAll(mdxPath), d);
+        t.open();
+        t.first();
+        t.edit();
+        t.field("COMPUTER").setAsString("ANOTHER");  // a field of no tag
+        t.post();
+        EXPECT_EQ(order(t), (std::vector<uint32_t>{2, 1, 3}));
+        t.close();
+        std::string diffs;
+        for (const auto& e : checkTableConsistency(path)) diffs += describe(e) + "\n";
+        EXPECT_EQ(diffs, "");
+    }
+}

@@ -139,10 +139,13 @@ TEST(Pack, RefusalsGiveTheirCodeAndErrorInformation) {
     EXPECT_EQ(longName.pack(), code::NoSuchTable);
     EXPECT_EQ(lastErrorInfo().context[0].size(), 127u);
 
-    // A tag whose expression the engine cannot evaluate: nothing is written.
+    // A tag whose expression the engine cannot evaluate (an entry for every record, as its
+    // writer keeps them): nothing is written.
     {
         auto index = mdx::MdxFile::open(dir.file("SPIS.mdx"), true);
-        index->addTag({"BAD", "NAME", "", keys::KeyType::Numeric, 12, false, false}, {});
+        std::vector<mdx::Entry> entries;
+        for (uint32_t r = 1; r <= 12; ++r) entries.push_back({keys::numericKey(r), r});
+        index->addTag({"BAD", "NAME", "", keys::KeyType::Numeric, 12, false, false}, entries);
     }
     const auto indexBad = dbetest::readBytes(dir.file("SPIS.mdx"));
     Table t;

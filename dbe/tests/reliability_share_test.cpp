@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -663,5 +664,455 @@ TEST(SharedWriters, RollbackWhileAnotherProgramHasTheTableKeepsItsSharedHold) {
     exclusive.reset();
     t.close();
     EXPECT_EQ(dbetest::visibleRows(path).size(), 5u);
+    EXPECT_EQ(dbetest::differences(path), "");
+}
+
+// ---- a writer killed in the middle of a change ----------------------------------------------
+
+namespace {
+
+using Fault = dbe::testing::FaultyFileSystem::Fault;
+
+constexpr int kRecords = 63;  // one full leaf of NOM: an append splits it, the tree grows a level
+
+// A program that may read the table but not write it: every open for writing is refused.
+class ReadOnlyFileSystem final : public ForwardingFileSystem {
+  public:
+    std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+        if (mode != OpenMode::ReadOnly)
+            throw Error(code::FileNoAccess, {"File: " + path, "no write access"});
+        return posixFileSystem().open(path, mode);
+    }
+};
+
+// Runs change on the table in a child process that opens it shared (its tag NOM selected),
+// then lets meanwhile run here, then changes the table and is killed right before its
+// killAt-th file write (0: never). Returns the file writes of the change, or -1 when it was
+// killed.
+long changeInChild(const std::string& path, const std::function<void(Table&)>& change,
+                   long killAt, const std::function<void()>& meanwhile = {}) {
+    int up[2], down[2];
+    if (::pipe(up) != 0 || ::pipe(down) != 0) {
+        ADD_FAILURE() << "pipe";
+        return 0;
+    }
+    const pid_t pid = forkChild([&] {
+        ::close(up[0]);
+        ::close(down[1]);
+        dbe::testing::FaultyFileSystem fs;
+        dbe::testing::ScopedFileSystem use(fs);
+        Table t;
+        openShared(t, path, "NOM");
+        say(up[1], "open");
+        if (!await(down[0])) return 3;
+        fs.arm(killAt, Fault::Kill);
+        change(t);
+        say(up[1], std::to_string(fs.calls()));
+        return 0;
+    });
+    ::close(up[1]);
+    ::close(down[0]);
+    const bool opened = awaitLine(up[0]);
+    if (opened && meanwhile) meanwhile();
+    say(down[1], "go");
+    const std::string calls = readAll(up[0]);
+    ::close(up[0]);
+    ::close(down[1]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(opened) << "the child did not open the table";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == dbe::testing::FaultyFileSystem::kKilledStatus)
+        return -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    return calls.empty() ? 0 : std::stol(calls);
+}
+
+// Appends record nom in a child process; returns its record number.
+uint32_t appendInChild(const std::string& path, int nom) {
+    int up[2];
+    if (::pipe(up) != 0) return 0;
+    const pid_t pid = forkChild([&] {
+        ::close(up[0]);
+        Table t;
+        openShared(t, path);
+        append(t, nom);
+        say(up[1], std::to_string(t.recNo()));
+        return 0;
+    });
+    ::close(up[1]);
+    const std::string recno = readAll(up[0]);
+    ::close(up[0]);
+    expectCleanExit(pid);
+    return recno.empty() ? 0 : uint32_t(std::stoul(recno));
+}
+
+// The live records as one order of the table lists them, sorted: "recno nom name;" each.
+std::string listOrder(Table& t, const std::string& tag) {
+    t.setIndexName(tag);
+    std::vector<std::string> rows;
+    for (t.first(); !t.eof() && !t.isEmpty(); t.next())
+        rows.push_back(std::to_string(t.recNo()) + " " + std::to_string(t.field("NOM").asInteger()) +
+                       " " + t.field("NAME").asString());
+    std::sort(rows.begin(), rows.end());
+    std::string s;
+    for (const auto& r : rows) s += r + ";";
+    return s;
+}
+
+// Every order of the table (natural, NAMEU, NOM, LIVE), one line each, as listOrder gives it;
+// "error <code>" for an order that raised an engine error (or for all when the open did).
+std::string listOrders(Table& t) {
+    std::string s;
+    for (const char* tag : {"", "NAMEU", "NOM", "LIVE"}) {
+        try {
+            s += listOrder(t, tag) + "\n";
+        } catch (const Error& e) {
+            s += "error " + std::to_string(e.code()) + "\n";
+        }
+    }
+    return s;
+}
+
+// listOrders of a process of its own, which may not write the table when canWrite is false.
+std::string listOrdersInChild(const std::string& path, bool canWrite) {
+    int up[2];
+    if (::pipe(up) != 0) return {};
+    const pid_t pid = forkChild([&] {
+        ::close(up[0]);
+        ReadOnlyFileSystem readOnly;
+        std::unique_ptr<dbe::testing::ScopedFileSystem> use;
+        if (!canWrite) use = std::make_unique<dbe::testing::ScopedFileSystem>(readOnly);
+        std::string s;
+        try {
+            Table t;
+            openShared(t, path);
+            s = listOrders(t);
+        } catch (const Error& e) {
+            for (int i = 0; i < 4; ++i) s += "error " + std::to_string(e.code()) + "\n";
+        }
+        say(up[1], s);
+        return 0;
+    });
+    ::close(up[1]);
+    std::string s = readAll(up[0]);
+    ::close(up[0]);
+    expectCleanExit(pid);
+    if (!s.empty()) s.pop_back();  // say()'s newline
+    return s;
+}
+
+// What every order of the table must list: the records by record number (NOM, NAME).
+using Records = std::map<uint32_t, std::pair<int, std::string>>;
+
+std::string expectedOrders(const Records& live) {
+    std::vector<std::string> rows;
+    for (const auto& [recno, r] : live)
+        rows.push_back(std::to_string(recno) + " " + std::to_string(r.first) + " " + r.second);
+    std::sort(rows.begin(), rows.end());
+    std::string line;
+    for (const auto& r : rows) line += r + ";";
+    return line + "\n" + line + "\n" + line + "\n" + line + "\n";
+}
+
+struct Change {
+    const char* what;
+    std::function<void(Table&)> run;
+    std::function<void(Records&)> done;  // the change on the records
+};
+
+const Change kChanges[] = {
+    {"an append", [](Table& t) { append(t, 5000); },
+     [](Records& r) { r[kRecords + 1] = {5000, dbetest::rowName(5000)}; }},
+    {"an edit that moves a record in two tags",
+     [](Table& t) {
+         if (!t.findKey({"17"})) throw std::runtime_error("no record 17");
+         t.edit();
+         t.field("NAME").setAsString("Moved far");
+         t.post();
+     },
+     [](Records& r) { r[17].second = "Moved far"; }},
+    {"a delete", [](Table& t) {
+         if (!t.findKey({"17"})) throw std::runtime_error("no record 17");
+         t.deleteRecord();
+     },
+     [](Records& r) { r.erase(17); }},
+};
+
+Records startRecords() {
+    Records r;
+    for (int nom = 1; nom <= kRecords; ++nom) r[uint32_t(nom)] = {nom, dbetest::rowName(nom)};
+    return r;
+}
+
+// The records after the killed change and another program's append of nom (at recno): those
+// before the change or those after it, whichever the natural order lists.
+Records settle(const std::string& orders, const Change& c, uint32_t recno, int nom) {
+    Records before = startRecords(), after = before;
+    c.done(after);
+    before[recno] = after[recno] = {nom, dbetest::rowName(nom)};
+    const std::string natural = orders.substr(0, orders.find('\n'));
+    const std::string afterOrders = expectedOrders(after);
+    return afterOrders.substr(0, afterOrders.find('\n')) == natural ? after : before;
+}
+
+void copyFiles(const std::string& from, const std::string& to) {
+    for (const auto& e : std::filesystem::directory_iterator(from))
+        std::filesystem::copy_file(e.path(), to + "/" + e.path().filename().string());
+}
+
+// The file writes that change makes on a copy of the table KILL.dbf of folder.
+long writesOf(const std::string& folder, const std::function<void(Table&)>& change) {
+    dbetest::ScratchDir dir;
+    copyFiles(folder, dir.path());
+    return changeInChild(dir.file("KILL.dbf"), change, 0);
+}
+
+// Reads one line (without its newline) from fd; false at end of file.
+bool readLine(int fd, std::string& line) {
+    line.clear();
+    for (char c; ::read(fd, &c, 1) == 1;) {
+        if (c == '\n') return true;
+        line += c;
+    }
+    return false;
+}
+
+// Another program that has the table open (from its construction on) and, when asked, lists
+// its orders (listOrders) or appends a record; it may not write the table when canWrite is
+// false. (Made before this process opens the table, if it ever does: a child must not inherit
+// this process's open table.)
+class Program {
+  public:
+    Program(const std::string& path, bool canWrite) {
+        if (::pipe(up_) != 0 || ::pipe(down_) != 0) throw std::runtime_error("pipe");
+        pid_ = forkChild([&] {
+            ::close(up_[0]);
+            ::close(down_[1]);
+            ReadOnlyFileSystem readOnly;
+            std::unique_ptr<dbe::testing::ScopedFileSystem> use;
+            if (!canWrite) use = std::make_unique<dbe::testing::ScopedFileSystem>(readOnly);
+            Table t;
+            openShared(t, path);
+            say(up_[1], "open");
+            for (std::string command; readLine(down_[0], command);) {
+                if (command == "list") {
+                    say(up_[1], listOrders(t) + ".");
+                } else {
+                    try {
+                        ::append(t, std::stoi(command.substr(7)));  // "append <nom>"
+                        say(up_[1], std::to_string(t.recNo()));
+                    } catch (const Error& e) {
+                        say(up_[1], "error " + std::to_string(e.code()));
+                    }
+                }
+            }
+            return 0;
+        });
+        ::close(up_[1]);
+        ::close(down_[0]);
+        std::string line;
+        if (!readLine(up_[0], line) || line != "open") ADD_FAILURE() << "the program did not open";
+    }
+    ~Program() {
+        ::close(down_[1]);
+        ::close(up_[0]);
+        expectCleanExit(pid_);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    std::string list() {
+        say(down_[1], "list");
+        std::string out, line;
+        while (readLine(up_[0], line) && line != ".") out += line + "\n";
+        return out;
+    }
+    uint32_t append(int nom) {
+        say(down_[1], "append " + std::to_string(nom));
+        std::string line;
+        if (readLine(up_[0], line) && !line.empty() && line[0] != 'e') return uint32_t(std::stoul(line));
+        ADD_FAILURE() << "the append failed: " << line;
+        return 0;
+    }
+
+  private:
+    int up_[2], down_[2];
+    pid_t pid_ = 0;
+};
+
+// While it lives, a write to a pipe whose reader has gone fails instead of ending this process
+// (a child that failed must fail the test, not end it).
+struct IgnoreBrokenPipes {
+    void (*saved)(int) = ::signal(SIGPIPE, SIG_IGN);
+    ~IgnoreBrokenPipes() { ::signal(SIGPIPE, saved); }
+};
+
+}  // namespace
+
+// A writer killed right before each file write of an append, an edit and a delete, while
+// another program holds the table (so that no program is ever alone with it, and no open
+// repairs it the way a lone open does). Whoever comes next finds the change unfinished and
+// repairs the index first: the next writer, or a reader that can write, whether it had the
+// table open before the kill or opens it after; a reader that cannot write gets an error
+// rather than a walk that leaves records out. Afterwards every order lists every record
+// exactly once, and the next append gets a record number of its own.
+TEST(SharedWriters, AWriterKilledInTheMiddleOfAChangeLeavesNoWrongIndexBehind) {
+    IgnoreBrokenPipes ignore;
+    dbetest::ScratchDir start;
+    const std::string startPath = start.file("KILL.dbf");
+    dbetest::makeIndexedTable(startPath, kRecords, 0);
+    enum class Next { Writer, Reader, ReaderThatCannotWrite };
+    struct Who {
+        Next next;
+        bool openBefore;  // had the table open before the kill
+        const char* what;
+    };
+    const Who whos[] = {
+        {Next::Writer, true, "the next writer, open before"},
+        {Next::Writer, false, "the next writer, opening after"},
+        {Next::Reader, true, "a reader, open before"},
+        {Next::Reader, false, "a reader, opening after"},
+        {Next::ReaderThatCannotWrite, true, "a reader that cannot write, open before"},
+        {Next::ReaderThatCannotWrite, false, "a reader that cannot write, opening after"},
+    };
+    const std::string corrupt = "error " + std::to_string(code::IndexCorrupt);
+    // Each kill point once, the programs that come next taking turns (a round of them for every
+    // change would take minutes: each program is a process that opens the table).
+    size_t turn = 0;
+    for (const Change& c : kChanges) {
+        const long total = writesOf(start.path(), c.run);
+        ASSERT_GT(total, 5) << c.what;
+        for (long n = 1; n <= total; ++n) {
+            const Who& who = whos[turn++ % std::size(whos)];
+            SCOPED_TRACE(::testing::Message() << c.what << " killed before file write " << n
+                                              << " of " << total << ", then " << who.what);
+            dbetest::ScratchDir dir;
+            copyFiles(start.path(), dir.path());
+            const std::string path = dir.file("KILL.dbf");
+            const bool canWrite = who.next != Next::ReaderThatCannotWrite;
+            auto holder = std::make_unique<Program>(path, true);
+            std::unique_ptr<Program> reader;
+            if (who.next != Next::Writer && who.openBefore)
+                reader = std::make_unique<Program>(path, canWrite);
+            ASSERT_EQ(changeInChild(path, c.run, n), -1);
+            // What comes next: a reader's listing (perhaps), then an append.
+            std::string first;
+            bool endMarkAfterCount = false;
+            if (who.next != Next::Writer) {
+                first = reader ? reader->list() : listOrdersInChild(path, canWrite);
+                const auto dbf = dbetest::readBytes(path);
+                const size_t end = (dbf[8] | dbf[9] << 8) +
+                                   size_t(mdx::layout::u32(&dbf[4])) * (dbf[10] | dbf[11] << 8);
+                endMarkAfterCount = end < dbf.size() && dbf[end] == 0x1A;
+            }
+            const uint32_t recno = who.next == Next::Writer && who.openBefore
+                                       ? holder->append(6000)
+                                       : appendInChild(path, 6000);
+            const std::string orders = holder->list();
+            const Records live = settle(orders, c, recno, 6000);
+            EXPECT_EQ(orders, expectedOrders(live));
+            // The first free record number: after the killed append's record when its
+            // count was written.
+            const bool killedAppendStays = std::any_of(
+                live.begin(), live.end(), [](const auto& r) { return r.second.first == 5000; });
+            EXPECT_EQ(recno, uint32_t(kRecords + 1 + (killedAppendStays ? 1 : 0)));
+            Records beforeAppend = live;
+            beforeAppend.erase(recno);
+            if (who.next == Next::Reader) {
+                EXPECT_EQ(first, expectedOrders(beforeAppend));
+                EXPECT_TRUE(endMarkAfterCount) << "no end-of-file mark after the last record";
+            }
+            if (who.next == Next::ReaderThatCannotWrite) {
+                // Each order raised IndexCorrupt or listed the records right; once the
+                // next writer repaired the index, every order lists them.
+                std::istringstream got(first), want(expectedOrders(beforeAppend));
+                std::string g, w;
+                while (std::getline(want, w)) {
+                    std::getline(got, g);
+                    EXPECT_TRUE(g == w || g == corrupt) << g;
+                }
+                EXPECT_EQ(reader ? reader->list() : listOrdersInChild(path, false),
+                          expectedOrders(live));
+            }
+            reader.reset();
+            holder.reset();
+            EXPECT_EQ(dbetest::differences(path), "");
+        }
+    }
+}
+
+// The program that repairs after a writer killed in an edit is killed too, right before each
+// file write of its repair (a reader that had the table open, repairing before it walks):
+// the next program repairs again, and every order lists every record exactly once.
+TEST(SharedWriters, ARepairKilledHalfWayIsDoneAgainByTheNextProgram) {
+    IgnoreBrokenPipes ignore;
+    dbetest::ScratchDir start;
+    const std::string startPath = start.file("KILL.dbf");
+    dbetest::makeIndexedTable(startPath, kRecords, 0);
+    const Change& edit = kChanges[1];
+    const long editWrites = writesOf(start.path(), edit.run);
+    ASSERT_GT(editWrites, 5);
+    const long editKill = editWrites / 2;
+    const auto walk = [](Table& t) { (void)listOrders(t); };
+    // The repairing program has the table open before the edit is killed, and so has a program
+    // that holds it throughout.
+    auto killBoth = [&](const std::string& path, std::unique_ptr<Program>& holder, long repairKill) {
+        return changeInChild(path, walk, repairKill, [&] {
+            holder = std::make_unique<Program>(path, true);
+            EXPECT_EQ(changeInChild(path, edit.run, editKill), -1);
+        });
+    };
+    long repairWrites = 0;
+    {
+        dbetest::ScratchDir dir;
+        copyFiles(start.path(), dir.path());
+        std::unique_ptr<Program> holder;
+        repairWrites = killBoth(dir.file("KILL.dbf"), holder, 0);
+    }
+    ASSERT_GT(repairWrites, 10);  // every tree written anew
+    for (long n = 1; n <= repairWrites; ++n) {
+        SCOPED_TRACE(::testing::Message() << "the repair killed before file write " << n << " of "
+                                          << repairWrites);
+        dbetest::ScratchDir dir;
+        copyFiles(start.path(), dir.path());
+        const std::string path = dir.file("KILL.dbf");
+        std::unique_ptr<Program> holder;
+        ASSERT_EQ(killBoth(path, holder, n), -1);
+        const uint32_t recno = appendInChild(path, 7000);
+        EXPECT_EQ(recno, uint32_t(kRecords + 1));
+        const std::string orders = holder->list();
+        Records before = startRecords(), after = before;
+        edit.done(after);
+        before[recno] = after[recno] = {7000, dbetest::rowName(7000)};
+        EXPECT_TRUE(orders == expectedOrders(before) || orders == expectedOrders(after)) << orders;
+        holder.reset();
+        EXPECT_EQ(dbetest::differences(path), "");
+    }
+}
+
+// A writer dies in the middle of an edit, and the program that wrote before it closes the
+// table last without having taken the write lock since: the odd counter stays as the dead
+// writer left it. A program that then opens the table while yet another has just opened it
+// (so that the full recovery of a lone open cannot run) repairs the index at its open.
+TEST(SharedWriters, AnUnfinishedChangeOutlivesTheCloseOfTheLastProgram) {
+    IgnoreBrokenPipes ignore;
+    dbetest::ScratchDir dir;
+    const std::string path = dir.file("KILL.dbf");
+    dbetest::makeIndexedTable(path, kRecords, 0);
+    const Change& edit = kChanges[1];
+    const long editWrites = writesOf(dir.path(), edit.run);
+    ASSERT_GT(editWrites, 5);
+    auto writer = std::make_unique<Program>(path, true);
+    const uint32_t recno = writer->append(6000);
+    ASSERT_EQ(changeInChild(path, edit.run, editWrites / 2), -1);
+    writer.reset();
+    auto other = posixFileSystem().open(path, OpenMode::ReadOnly);
+    ASSERT_TRUE(other->tryLock(LockMode::Shared));
+    Records before = startRecords(), after = before;
+    edit.done(after);
+    before[recno] = after[recno] = {6000, dbetest::rowName(6000)};
+    const std::string orders = listOrdersInChild(path, true);
+    EXPECT_TRUE(orders == expectedOrders(before) || orders == expectedOrders(after)) << orders;
+    other.reset();
     EXPECT_EQ(dbetest::differences(path), "");
 }

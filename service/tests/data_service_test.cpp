@@ -186,10 +186,11 @@ TEST(DataService, ATableThatCannotBeTakenStopsEmptyingBeforeAnyTableIsEmptied) {
     EXPECT_EQ(list[0].at("ISSPRAV"), "T");
 }
 
-// Reindexing the KLADR group with the program's own operations: an index file that the
-// engine refuses as damaged goes as a whole and gets every tag again, like a missing one.
-TEST(DataService, ReindexRebuildsADamagedIndexFileLikeAMissingOne) {
-    Installation inst;
+namespace {
+
+// The tables of the KLADR group with the tags of the index list, K4NAS with rows; the path of
+// K4NAS's index file.
+std::string kladrGroupWithIndexes(const Installation& inst, const std::vector<Row>& rows) {
     const dk::IndexList list = dk::MakeIndexList();
     for (const std::string& name : namesOf(DataServiceTables(2))) {
         Installation::create("DK_S", name);
@@ -198,8 +199,17 @@ TEST(DataService, ReindexRebuildsADamagedIndexFileLikeAMissingOne) {
         t.setTableName(name);
         dk::CreateIndexes(t, list);
     }
-    append("DK_S", "K4NAS", {{{"NAME", "Липки"}}, {{"NAME", "Авдеево"}}});
-    const std::string mdx = dbe::resolveCaseInsensitive(inst.root() + "/SPRAV/K4NAS.MDX");
+    append("DK_S", "K4NAS", rows);
+    return dbe::resolveCaseInsensitive(inst.root() + "/SPRAV/K4NAS.MDX");
+}
+
+}  // namespace
+
+// Reindexing the KLADR group with the program's own operations: an index file that the
+// engine refuses as damaged goes as a whole and gets every tag again, like a missing one.
+TEST(DataService, ReindexRebuildsADamagedIndexFileLikeAMissingOne) {
+    Installation inst;
+    const std::string mdx = kladrGroupWithIndexes(inst, {{{"NAME", "Липки"}}, {{"NAME", "Авдеево"}}});
     ASSERT_FALSE(mdx.empty());
     const std::vector<std::string> tags = [&] {
         dbe::Table t;
@@ -231,4 +241,42 @@ TEST(DataService, ReindexRebuildsADamagedIndexFileLikeAMissingOne) {
     for (t.first(); !t.eof(); t.next())
         names.push_back(dbe::cp1251::toUtf8(t.field("NAME").asString()));
     EXPECT_EQ(names, (std::vector<std::string>{"Авдеево", "Липки"}));
+}
+
+// Reindexing the KLADR group: an index whose tree lost entries (and is otherwise well formed)
+// is refused by the engine like other damage and gets every tag again.
+TEST(DataService, ReindexRebuildsAnIndexThatLostEntries) {
+    Installation inst;
+    const std::string mdx = kladrGroupWithIndexes(
+        inst, {{{"NAME", "Липки"}}, {{"NAME", "Авдеево"}}, {{"NAME", "Березки"}}});
+    ASSERT_FALSE(mdx.empty());
+    {
+        // NAMEX's only leaf keeps its first entry and still reads as a leaf.
+        std::ifstream in(mdx, std::ios::binary);
+        std::string d((std::istreambuf_iterator<char>(in)), {});
+        in.close();
+        const auto u32 = [&](size_t o) {
+            return size_t(uint8_t(d.at(o))) | size_t(uint8_t(d.at(o + 1))) << 8 |
+                   size_t(uint8_t(d.at(o + 2))) << 16;
+        };
+        const size_t header = u32(544) * 512, root = u32(header) * 512;
+        const size_t itemLen = size_t(uint8_t(d.at(header + 18)));
+        ASSERT_EQ(u32(root), 3u);
+        d.at(root) = 1;
+        for (size_t i = 0; i < 4; ++i) d.at(root + 8 + itemLen + i) = 0;
+        std::ofstream(mdx, std::ios::binary | std::ios::trunc) << d;
+    }
+    RecordingHost host;
+    dk::IndexListUse indexes;
+    EXPECT_NO_THROW(
+        DataService(host, ProgramTableOperations(host, {})).ProcessTables(2, DataServiceTables(2)));
+    dbe::Table t;
+    t.setDatabaseName("DK_S");
+    t.setTableName("K4NAS");
+    t.setIndexName("NAMEX");
+    t.open();
+    std::vector<std::string> names;
+    for (t.first(); !t.eof(); t.next())
+        names.push_back(dbe::cp1251::toUtf8(t.field("NAME").asString()));
+    EXPECT_EQ(names, (std::vector<std::string>{"Авдеево", "Березки", "Липки"}));
 }
