@@ -180,6 +180,8 @@ TEST(IndexTags, ADamagedIndexFileIsDroppedWholeAndItsTagsBuiltAgain) {
              const std::string d = Installation::bytes(mdx);
              patch(mdx, le32(d, 544 + 32) * 512 + 9, 'L');  // REGNASX
          }},
+        {"a next new block a terabyte beyond the end of the file", true,
+         [](const std::string& mdx) { patch(mdx, 35, 0x7F); }},
         {"an entry of another record", false,
          [](const std::string& mdx) {
              // NAMEX holds records 2, 3, 1 (by name): its first entry now names record 1.

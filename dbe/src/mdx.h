@@ -83,7 +83,8 @@ class MdxFile {
   public:
     // Opens and validates an existing file (header, tag table, tag headers and every node of
     // every tag: pointers inside the file, counts within capacity, no node reached twice,
-    // every leaf at one depth, a record number in every entry).
+    // every leaf at one depth, a record number in every entry; the next new block inside the
+    // file or right at its end).
     // Throws Error(IndexCorrupt) naming the path for a file no writer produces.
     static std::unique_ptr<MdxFile> open(const std::string& path, bool writable);
     // A new production index without tags (replaces an existing file).
@@ -188,6 +189,9 @@ class MdxFile {
     // equal keys.
     void validateTree(Tag& t, std::vector<uint8_t>& seen) const;
 
+    // The page where new blocks go (header bytes 32-35), as read from the file: IndexCorrupt
+    // when it lies beyond the end of the file.
+    void checkEnd(uint32_t end) const;
     // Block access; every page is checked against the file before use.
     bool pageOk(uint32_t page) const;
     const uint8_t* block(uint32_t page, std::vector<uint8_t>& scratch) const;

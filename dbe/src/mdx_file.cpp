@@ -66,6 +66,8 @@ std::unique_ptr<MdxFile> MdxFile::attach(std::unique_ptr<File> file, const std::
     size_t nameLen = 0;
     while (nameLen < 16 && head[4 + nameLen]) ++nameLen;
     m->tableName_.assign(reinterpret_cast<const char*>(&head[4]), nameLen);
+    const uint32_t end = layout::u32(&head[32]);
+    m->checkEnd(end);
 
     // One mark per page: a page reached twice means a cycle or blocks that overlap.
     std::vector<uint8_t> seen((size + kPageSize - 1) / kPageSize, 0);
@@ -120,8 +122,17 @@ std::unique_ptr<MdxFile> MdxFile::attach(std::unique_ptr<File> file, const std::
             break;
         }
     m->usedEnd_ = used;
-    m->header_.endPage = std::max(std::max(layout::u32(&head[32]), kHeaderPages), used);
+    m->header_.endPage = std::max(std::max(end, kHeaderPages), used);
     return m;
+}
+
+void MdxFile::checkEnd(uint32_t end) const {
+    // Beyond the file, whose length includes the room reserved for its growth, the page is
+    // damage: the next new block would make the file reach there.
+    const uint64_t pagesInFile = (file_->size() + kPageSize - 1) / kPageSize;
+    if (end > pagesInFile)
+        corrupt("the next new block (page " + std::to_string(end) +
+                ") lies beyond the end of the file (" + std::to_string(pagesInFile) + " pages)");
 }
 
 void MdxFile::validateTree(Tag& t, std::vector<uint8_t>& seen) const {

@@ -85,6 +85,7 @@ bool MdxFile::refresh() {
     // A file that another process made longer is mapped anew by asking beyond what we knew.
     if (uint64_t(end) * kPageSize > file_->size())
         (void)file_->view(uint64_t(end) * kPageSize - 1, 1);
+    checkEnd(end);
     // In shared use a sequence that moved means a change (perhaps of records only); otherwise
     // roots and counters tell.
     bool changed = sharedUse_ || freeHead != header_.freeHead || end != header_.endPage;
