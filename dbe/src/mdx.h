@@ -86,6 +86,11 @@ class MdxFile {
     // every leaf at one depth, a record number in every entry; the next new block inside the
     // file or right at its end).
     // Throws Error(IndexCorrupt) naming the path for a file no writer produces.
+    //
+    // A writable handle outside shared use is the file's only writer: the blocks that nothing
+    // reaches (those of a deleted tag, or of a change killed half-way) are its spare blocks,
+    // which its changes take before the free list and the end of the file; when it has changed
+    // the file, the rest goes onto the free list as it closes.
     static std::unique_ptr<MdxFile> open(const std::string& path, bool writable);
     // A new production index without tags (replaces an existing file).
     static std::unique_ptr<MdxFile> create(const std::string& path, const std::string& tableName);
@@ -111,7 +116,9 @@ class MdxFile {
     // The same from keys laid end to end, each exactly the tag's key length, key i belonging to
     // record recnos[i] (no allocation per key for tags of large tables).
     void addTag(const TagInfo& info, std::string_view packedKeys, const std::vector<uint32_t>& recnos);
-    // Frees the tag's blocks and closes the gap in the tag table. NoSuchIndex when absent.
+    // Closes the gap in the tag table (synced before anything else); the tag's blocks become
+    // spare blocks of this handle, or go onto the free list in shared use. NoSuchIndex when
+    // absent.
     void deleteTag(std::string_view name);
     // Regenerates every tag from scratch (entriesPerTag[i] for tag i) into a fresh file that
     // replaces this one only when complete (written beside it as path + ".tmp").
@@ -201,6 +208,10 @@ class MdxFile {
     // When the write fails nothing has changed.
     uint32_t allocBlock(const uint8_t* content = nullptr);
     void freeBlock(uint32_t page);
+    // Spare blocks serve only the file's only writer.
+    bool haveSpare() const { return !sharedUse_ && !spare_.empty(); }
+    // Puts the spare blocks onto the file's free list.
+    void freeSpareBlocks();
     void writeFileHeader();
     // The tag count, the other header fields and the tag table, in one write.
     void writeTagList();
@@ -258,6 +269,8 @@ class MdxFile {
     uint64_t seenSequence_ = 0;
     bool sequenceWritten_ = false;  // this handle has written the change sequence
     uint32_t usedEnd_ = layout::kHeaderPages;  // after the last block in use at open
+    std::vector<uint32_t> spare_;  // blocks that nothing names, highest first (see open())
+    bool changedFile_ = false;     // this handle has written a change
 };
 
 // Walks one tag in index order. Holds no pointers into the file between calls, so it stays

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 #include "dbe/cp1251.h"
 #include "dbe/error.h"
@@ -34,9 +35,11 @@ bool isSingleFieldExpression(std::string_view expr) {
 }
 
 MdxFile::~MdxFile() {
-    // Outside shared use this handle is the file's only writer: the room of its growth goes.
+    // Outside shared use this handle is the file's only writer: its spare blocks go onto the
+    // free list and the room of its growth goes.
     if (sharedUse_) return;
     try {
+        freeSpareBlocks();
         trimToEnd();
     } catch (...) {
     }
@@ -68,9 +71,10 @@ std::unique_ptr<MdxFile> MdxFile::attach(std::unique_ptr<File> file, const std::
     m->tableName_.assign(reinterpret_cast<const char*>(&head[4]), nameLen);
     const uint32_t end = layout::u32(&head[32]);
     m->checkEnd(end);
+    const uint64_t pagesInFile = (size + kPageSize - 1) / kPageSize;
 
     // One mark per page: a page reached twice means a cycle or blocks that overlap.
-    std::vector<uint8_t> seen((size + kPageSize - 1) / kPageSize, 0);
+    std::vector<uint8_t> seen(pagesInFile, 0);
     std::fill(seen.begin(), seen.begin() + kHeaderPages, 1);
     auto mark = [&](uint32_t page, const std::string& what) {
         for (uint32_t p = page; p < page + m->header_.blockPages; ++p) {
@@ -98,16 +102,20 @@ std::unique_ptr<MdxFile> MdxFile::attach(std::unique_ptr<File> file, const std::
         head.begin() + layout::kTagTableOffset,
         head.begin() + layout::kTagTableOffset + layout::kMaxTags * layout::kTagEntrySize);
 
-    // A broken free list only matters for writing; dropping it loses nothing but space.
-    uint32_t free = m->header_.freeHead;
-    while (free != 0) {
+    // A broken free list only matters for writing; dropping it loses nothing but space (its
+    // blocks are then reached by nothing, like any other block that is not in use).
+    std::vector<uint32_t> listed;
+    for (uint32_t free = m->header_.freeHead; free != 0;) {
         bool ok = m->pageOk(free);
         for (uint32_t p = free; ok && p < free + m->header_.blockPages; ++p) ok = !seen[p];
         if (!ok) {
             m->header_.freeHead = 0;
+            for (uint32_t b : listed)
+                std::fill_n(seen.begin() + b, m->header_.blockPages, uint8_t(0));
             break;
         }
-        for (uint32_t p = free; p < free + m->header_.blockPages; ++p) seen[p] = 1;
+        std::fill_n(seen.begin() + free, m->header_.blockPages, uint8_t(1));
+        listed.push_back(free);
         uint8_t next[4];
         m->file_->read(uint64_t(free) * kPageSize + 4, next, 4);
         free = layout::u32(next);
@@ -123,6 +131,17 @@ std::unique_ptr<MdxFile> MdxFile::attach(std::unique_ptr<File> file, const std::
         }
     m->usedEnd_ = used;
     m->header_.endPage = std::max(std::max(end, kHeaderPages), used);
+    if (writable) {
+        const uint32_t bp = m->header_.blockPages;
+        const uint64_t limit = std::min<uint64_t>(m->header_.endPage, seen.size());
+        for (uint32_t p = kHeaderPages; p + bp <= limit;) {
+            uint32_t k = 0;
+            while (k < bp && !seen[p + k]) ++k;
+            if (k == bp) m->spare_.push_back(p);
+            p += k == bp ? bp : k + 1;
+        }
+        std::reverse(m->spare_.begin(), m->spare_.end());
+    }
     return m;
 }
 
@@ -243,6 +262,12 @@ uint32_t MdxFile::allocBlock(const uint8_t* content) {
         zeros.assign(blockBytes_, 0);
         content = zeros.data();
     }
+    if (haveSpare()) {
+        const uint32_t page = spare_.back();
+        writeBlock(page, content);
+        spare_.pop_back();
+        return page;
+    }
     if (header_.freeHead != 0) {
         const uint32_t page = header_.freeHead;
         if (!pageOk(page)) corrupt("free block outside the file");
@@ -268,6 +293,22 @@ void MdxFile::freeBlock(uint32_t page) {
     header_.freeHead = page;
 }
 
+void MdxFile::freeSpareBlocks() {
+    if (!haveSpare() || !changedFile_ || !writable_ || broken_) return;
+    // Links first, lowest block first in the list; a kill before the header names them leaves
+    // them to the next handle that finds them.
+    uint32_t next = header_.freeHead;
+    for (uint32_t page : spare_) {
+        uint8_t link[4];
+        layout::put32(link, next);
+        file_->write(uint64_t(page) * kPageSize + 4, link, 4);
+        next = page;
+    }
+    header_.freeHead = next;
+    spare_.clear();
+    writeFileHeader();
+}
+
 void MdxFile::writeFileHeader() {
     uint8_t h[48];
     file_->read(0, h, sizeof h);
@@ -277,6 +318,7 @@ void MdxFile::writeFileHeader() {
     layout::writeHeaderFields(h, header_, minute != dateMinute_);
     dateMinute_ = minute;
     file_->write(0, h, sizeof h);
+    changedFile_ = true;
 }
 
 void MdxFile::writeTagList() {
@@ -290,6 +332,7 @@ void MdxFile::writeTagList() {
     layout::writeTagTable(&head[layout::kTagTableOffset], recs);
     file_->write(0, head.data(), head.size());
     tagTable_.assign(head.begin() + layout::kTagTableOffset, head.end());
+    changedFile_ = true;
 }
 
 void MdxFile::writeTagHeader(const Tag& t) {
@@ -427,8 +470,9 @@ void MdxFile::deleteTag(std::string_view name) {
     const int i = findTag(name);
     if (i < 0) throw Error(code::NoSuchIndex, {"File: " + path_, "Index: " + std::string(name)});
     // The tag table without the tag first, synced: from then on the tag is gone whatever
-    // happens, and its blocks only wait to go onto the free list (a kill before that loses
-    // their space, nothing else). The blocks of a damaged tree are left unused.
+    // happens, and its blocks are merely unused until a change takes them (a kill meanwhile
+    // leaves them to the next handle that finds them). The blocks of a damaged tree are left
+    // to that one too.
     std::vector<uint32_t> pages;
     try {
         pages = treePages(tags_[i], tags_[i].rec.root);
@@ -443,8 +487,14 @@ void MdxFile::deleteTag(std::string_view name) {
     try {
         writeTagList();
         file_->sync();
-        for (uint32_t p : pages) freeBlock(p);
-        writeFileHeader();
+        if (sharedUse_) {
+            // Other processes take free blocks from the file's free list only.
+            for (uint32_t p : pages) freeBlock(p);
+            writeFileHeader();
+            return;
+        }
+        spare_.insert(spare_.end(), pages.begin(), pages.end());
+        std::sort(spare_.begin(), spare_.end(), std::greater<>());
     } catch (...) {
         broken_ = true;
         throw;
@@ -526,6 +576,7 @@ void MdxFile::rebuildAll(std::vector<std::vector<Entry>> entriesPerTag) {
         throw;
     }
     fs.syncDir(folderOf(path_));
+    spare_.clear();  // blocks of the old file
     try {
         auto fresh = open(path_, true);
         file_ = std::move(fresh->file_);

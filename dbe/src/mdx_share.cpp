@@ -72,6 +72,7 @@ bool MdxFile::refresh() {
         header_ = fresh->header_;
         tags_ = std::move(fresh->tags_);
         tagTable_ = std::move(fresh->tagTable_);
+        spare_.clear();  // blocks the other writer may have taken since
         seenSequence_ = sequence;
         ++changes_;
         ++tagGeneration_;
