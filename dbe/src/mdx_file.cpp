@@ -49,13 +49,13 @@ void MdxFile::corrupt(const std::string& what) const {
     layout::corrupt(path_, what);
 }
 
-std::unique_ptr<MdxFile> MdxFile::open(const std::string& path, bool writable) {
+std::unique_ptr<MdxFile> MdxFile::open(const std::string& path, bool writable, bool checkTrees) {
     auto file = fileSystem().open(path, writable ? OpenMode::ReadWrite : OpenMode::ReadOnly);
-    return attach(std::move(file), path, writable);
+    return attach(std::move(file), path, writable, checkTrees);
 }
 
 std::unique_ptr<MdxFile> MdxFile::attach(std::unique_ptr<File> file, const std::string& path,
-                                         bool writable) {
+                                         bool writable, bool checkTrees) {
     std::unique_ptr<MdxFile> m(new MdxFile);
     m->file_ = std::move(file);
     m->path_ = path;
@@ -97,10 +97,18 @@ std::unique_ptr<MdxFile> MdxFile::attach(std::unique_ptr<File> file, const std::
         t.order = {t.rec.type, t.rec.keyLength, t.rec.descending};
         m->tags_.push_back(std::move(t));
     }
-    for (auto& t : m->tags_) m->validateTree(t, seen);
     m->tagTable_.assign(
         head.begin() + layout::kTagTableOffset,
         head.begin() + layout::kTagTableOffset + layout::kMaxTags * layout::kTagEntrySize);
+    if (!checkTrees) {
+        // Nothing is allocated through this handle: the header keeps its values, and nothing a
+        // tree may use is cut at close.
+        m->treesChecked_ = false;
+        m->header_.endPage = std::max(end, kHeaderPages);
+        m->usedEnd_ = static_cast<uint32_t>(std::min<uint64_t>(pagesInFile, UINT32_MAX));
+        return m;
+    }
+    for (auto& t : m->tags_) m->validateTree(t, seen);
 
     // A broken free list only matters for writing; dropping it loses nothing but space (its
     // blocks are then reached by nothing, like any other block that is not in use).
@@ -131,6 +139,7 @@ std::unique_ptr<MdxFile> MdxFile::attach(std::unique_ptr<File> file, const std::
         }
     m->usedEnd_ = used;
     m->header_.endPage = std::max(std::max(end, kHeaderPages), used);
+    // The whole blocks before the end that nothing reaches are the spare blocks (see open()).
     if (writable) {
         const uint32_t bp = m->header_.blockPages;
         const uint64_t limit = std::min<uint64_t>(m->header_.endPage, seen.size());
@@ -256,7 +265,15 @@ void MdxFile::writeBlock(uint32_t page, const uint8_t* data) {
     file_->write(uint64_t(page) * kPageSize, data, blockBytes_);
 }
 
+void MdxFile::requireTrees() const {
+    // Without the trees checked nothing tells which blocks are free.
+    if (!treesChecked_)
+        throw Error(code::InvalidParam,
+                    {"File: " + path_, "the index is open for deleting tags only"});
+}
+
 uint32_t MdxFile::allocBlock(const uint8_t* content) {
+    requireTrees();
     std::vector<uint8_t> zeros;
     if (!content) {
         zeros.assign(blockBytes_, 0);
@@ -287,6 +304,7 @@ uint32_t MdxFile::allocBlock(const uint8_t* content) {
 }
 
 void MdxFile::freeBlock(uint32_t page) {
+    requireTrees();
     std::vector<uint8_t> b(blockBytes_, 0);
     layout::put32(&b[4], header_.freeHead);
     writeBlock(page, b.data());
@@ -471,16 +489,18 @@ void MdxFile::deleteTag(std::string_view name) {
     if (i < 0) throw Error(code::NoSuchIndex, {"File: " + path_, "Index: " + std::string(name)});
     // The tag table without the tag first, synced: from then on the tag is gone whatever
     // happens, and its blocks are merely unused until a change takes them (a kill meanwhile
-    // leaves them to the next handle that finds them). The blocks of a damaged tree are left
-    // to that one too.
+    // leaves them to the next handle that checks the trees). The blocks of a damaged tree,
+    // and those of a handle that did not check the trees, are left to that one too.
     std::vector<uint32_t> pages;
-    try {
-        pages = treePages(tags_[i], tags_[i].rec.root);
-    } catch (const Error& e) {
-        if (e.code() != code::IndexCorrupt) throw;
-        pages.clear();
+    if (treesChecked_) {
+        try {
+            pages = treePages(tags_[i], tags_[i].rec.root);
+        } catch (const Error& e) {
+            if (e.code() != code::IndexCorrupt) throw;
+            pages.clear();
+        }
+        pages.push_back(tags_[i].rec.headerPage);
     }
-    pages.push_back(tags_[i].rec.headerPage);
     tags_.erase(tags_.begin() + i);
     ++changes_;
     ++tagGeneration_;

@@ -88,7 +88,7 @@ bool SharedTable::isOpenInProcess(const std::string& path) {
 }
 
 std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool exclusive,
-                                                  bool indexRequired) {
+                                                  bool indexRequired, bool indexTrees) {
     const std::string real = realPath(path);
     std::lock_guard lock(gRegistryMutex);
     auto& reg = registry();
@@ -147,7 +147,7 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
             const std::string mdx = ProductionIndex::findFile(path);
             if (!mdx.empty()) {
                 try {
-                    index = ProductionIndex::open(mdx, header, writable);
+                    index = ProductionIndex::open(mdx, header, writable, indexTrees || !exclusive);
                 } catch (const Error& e) {
                     // A write-protected index makes the whole table read-only: it can be read,
                     // and a change is refused rather than leaving the index behind the records.

@@ -35,7 +35,8 @@ class ReachRecorder final : public ForwardingFileSystem {
     void note(const std::string& path, uint64_t end) {
         if (path.size() < 4 || strcasecmp(path.c_str() + path.size() - 4, ".mdx") != 0) return;
         furthest = std::max(furthest, end);
-        if (end > limit) throw Error(code::NoDiskSpace, {"File: " + path, "beyond the test's limit"});
+        if (end > limit)
+            throw Error(code::NoDiskSpace, {"File: " + path, "beyond the test's limit"});
     }
 };
 
@@ -61,7 +62,8 @@ std::unique_ptr<File> ReachRecorder::open(const std::string& path, OpenMode mode
 }
 
 void writeAll(const std::string& path, const std::string& d) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(d.data(), std::streamsize(d.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(d.data(), std::streamsize(d.size()));
 }
 
 void put32(const std::string& path, size_t off, uint32_t v) {
@@ -84,7 +86,8 @@ TEST(MdxNextBlock, APointerBeyondTheFileIsDamageAndGrowsNothing) {
     const std::string path = dir.file("T.MDX");
     std::vector<mdx::Entry> entries;
     for (uint32_t r = 1; r <= 300; ++r) entries.push_back({std::string(20, char('A' + r % 26)), r});
-    MdxFile::build(path, "T", {{{"NAME", "NAME", "", keys::KeyType::Char, 20, false, false}, entries}});
+    MdxFile::build(path, "T",
+                   {{{"NAME", "NAME", "", keys::KeyType::Char, 20, false, false}, entries}});
     const uint32_t blocks = uint32_t(mdxtest::readAll(path).size() / 512);
     const uint32_t room = 128;
     std::filesystem::resize_file(path, uint64_t(blocks + room) * 512);
@@ -112,23 +115,31 @@ TEST(MdxNextBlock, APointerBeyondTheFileIsDamageAndGrowsNothing) {
         // A new tag needs two blocks: its header and its root.
         const uint64_t needs = uint64_t(r.sound ? r.next : pages) * 512 + 2 * 1024;
         fs.limit = needs;
-        dbe::testing::ScopedFileSystem use(fs);
-        auto change = [&] { MdxFile::open(path, true)->addTag(kSmallTag, {{"abc", 1}}); };
+        dbe::testing::ScopedFileSystem installed(fs);
+        // A change through a handle that checks the trees, and through one that does not.
+        auto change = [&](bool checkTrees) {
+            auto f = MdxFile::open(path, true, checkTrees);
+            if (checkTrees)
+                f->addTag(kSmallTag, {{"abc", 1}});
+            else
+                f->deleteTag("NAME");
+        };
         if (r.sound) {
-            EXPECT_EQ(dbetest::errorCode(change), 0);
+            EXPECT_EQ(dbetest::errorCode([&] { change(true); }), 0);
             EXPECT_LE(fs.furthest, needs);
             auto f = MdxFile::open(path, false);
             EXPECT_EQ(f->entries(1).size(), 1u);
             EXPECT_EQ(f->entries(0).size(), entries.size());
             continue;
         }
-        const std::function<void()> opens[] = {
+        const std::function<void()> attempts[] = {
             [&] { MdxFile::open(path, false); },
-            change,
+            [&] { change(true); },
+            [&] { change(false); },
         };
-        for (const auto& open : opens) {
+        for (const auto& attempt : attempts) {
             try {
-                open();
+                attempt();
                 ADD_FAILURE() << "no error";
             } catch (const Error& e) {
                 EXPECT_EQ(e.code(), code::IndexCorrupt) << e.what();
@@ -150,10 +161,8 @@ TEST(MdxNextBlock, ADamagedPointerTakenInFromAnotherProgramRefusesTheChange) {
         uint32_t next;    // used when pastEnd is 0
     };
     const Row rows[] = {
-        {"sound, at the end of the file", -1, 0},
-        {"one page past the end", 1, 0},
-        {"32 MB past the end", 65536, 0},
-        {"a terabyte into the file", 0, 0x7FFFFFFF},
+        {"sound, at the end of the file", -1, 0},   {"one page past the end", 1, 0},
+        {"32 MB past the end", 65536, 0},           {"a terabyte into the file", 0, 0x7FFFFFFF},
         {"the largest page number", 0, 0xFFFFFFFF},
     };
     for (const Row& r : rows) {

@@ -25,7 +25,8 @@ namespace {
 size_t lostBlocks(const std::string& d) {
     std::set<uint32_t> used;
     for (size_t t = 0; t < le16(d, 28); ++t) mdxtest::RawReader(d, t, used).walk();
-    for (uint32_t p = le32(d, 36); p != 0 && used.insert(p).second;) p = le32(d, size_t(p) * 512 + 4);
+    for (uint32_t p = le32(d, 36); p != 0 && used.insert(p).second;)
+        p = le32(d, size_t(p) * 512 + 4);
     return (d.size() - 2048) / 1024 - used.size();
 }
 
@@ -39,7 +40,8 @@ void dropLastTagEntry(const std::string& path) {
         for (size_t link : {16, 17})
             if (size_t(uint8_t(d[544 + 32 * i + link])) == n) d[544 + 32 * i + link] = 0;
     std::fill_n(d.begin() + long(544 + 32 * (n - 1)), 32, '\0');
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(d.data(), std::streamsize(d.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(d.data(), std::streamsize(d.size()));
 }
 
 }  // namespace
@@ -129,7 +131,9 @@ TEST(MdxSpareBlocks, SharedWritersLeaveThemAlone) {
         entries.push_back({"key " + std::to_string(1000 + r), r});
         others.push_back({"other " + std::to_string(r), r});
     }
-    mdx::MdxFile::build(path, "S", {{name, entries}, {{"OTHER", "X", "", keys::KeyType::Char, 100, false, false}, others}});
+    mdx::MdxFile::build(
+        path, "S",
+        {{name, entries}, {{"OTHER", "X", "", keys::KeyType::Char, 100, false, false}, others}});
     dropLastTagEntry(path);
     ASSERT_GT(lostBlocks(mdxtest::readAll(path)), 0u);
 
@@ -138,7 +142,8 @@ TEST(MdxSpareBlocks, SharedWritersLeaveThemAlone) {
     first->setSharedUse(true);
     second->setSharedUse(true);
     std::set<std::pair<std::string, uint32_t>> want;
-    for (const auto& e : entries) want.insert({e.key + std::string(100 - e.key.size(), ' '), e.recno});
+    for (const auto& e : entries)
+        want.insert({e.key + std::string(100 - e.key.size(), ' '), e.recno});
     // 100-byte keys, nine to a node: the inserts of both split nodes again and again.
     for (uint32_t r = 41; r <= 140; ++r) {
         mdx::MdxFile& f = r % 2 ? *first : *second;
