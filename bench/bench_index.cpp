@@ -1,5 +1,6 @@
 // Index figures through the table layer: bulk build of the single street tag on 1 000 000
-// records against std::sort of the same keys, the five settlement tags on 1 000 000 records,
+// records against std::sort of the same keys, then deleting five tags of that table one by one,
+// the five settlement tags on 1 000 000 records,
 // 200 000 appends with two tags maintained, and 100 000 random key searches.
 // Usage: bench_index [folder for the files]
 #include <algorithm>
@@ -167,6 +168,22 @@ int main(int argc, char** argv) {
     std::printf("  walk in index order (%u)   %7.3f s\n", walked, since(t0));
     t.close();
     keys.clear();
+
+    // Five tags on the same table, deleted one by one in the order they were built (what the
+    // reindex of the data service and the KLADR job do before they build).
+    const std::pair<const char*, const char*> moreTags[] = {
+        {"NAMEX", "UPPER(NAME)"},
+        {"REGNAMX", "KODREG+UPPER(NAME)"},
+        {"CODEX", "KODREG+KODRAI+KODTOW+KODNAS+KODULI"},
+        {"PINDEXX", "PINDEX"},
+    };
+    for (const auto& [tag, e] : moreTags) t.addIndex(tag, e);
+    const std::vector<std::string> five = t.indexNames();
+    t0 = Clock::now();
+    for (const std::string& tag : five) t.deleteIndex(tag);
+    const double dropSecs = since(t0);
+    std::printf("  deleting its %zu tags one by one %7.3f s  = %.2fx building RRTNNMX\n",
+                five.size(), dropSecs, dropSecs / buildSecs);
     std::filesystem::remove(uli);
     std::filesystem::remove(ProductionIndex::findFile(uli));
 

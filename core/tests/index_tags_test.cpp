@@ -171,7 +171,7 @@ size_t le32(const std::string& d, size_t o) {
 TEST(IndexTags, ADamagedIndexFileIsDroppedWholeAndItsTagsBuiltAgain) {
     struct Case {
         const char* what;
-        bool openRefuses;  // the engine refuses the file when it opens the table
+        bool fileRefused;  // the file itself is refused, before any tree is read
         std::function<void(const std::string& mdx)> damage;
     };
     const Case cases[] = {
@@ -180,6 +180,8 @@ TEST(IndexTags, ADamagedIndexFileIsDroppedWholeAndItsTagsBuiltAgain) {
              const std::string d = Installation::bytes(mdx);
              patch(mdx, le32(d, 544 + 32) * 512 + 9, 'L');  // REGNASX
          }},
+        {"a next new block a terabyte beyond the end of the file", true,
+         [](const std::string& mdx) { patch(mdx, 35, 0x7F); }},
         {"an entry of another record", false,
          [](const std::string& mdx) {
              // NAMEX holds records 2, 3, 1 (by name): its first entry now names record 1.
@@ -187,7 +189,7 @@ TEST(IndexTags, ADamagedIndexFileIsDroppedWholeAndItsTagsBuiltAgain) {
              const size_t root = le32(d, le32(d, 544) * 512) * 512;
              patch(mdx, root + 8, 1);
          }},
-        {"a tree that lost entries", true,
+        {"a tree that lost entries", false,
          [](const std::string& mdx) {
              // NAMEX's only leaf keeps its first entry and still reads as a leaf.
              const std::string d = Installation::bytes(mdx);
@@ -215,14 +217,14 @@ TEST(IndexTags, ADamagedIndexFileIsDroppedWholeAndItsTagsBuiltAgain) {
             EXPECT_EQ(e.code(), dbe::code::IndexCorrupt);
         }
         EXPECT_NE(message.find("K4NAS"), std::string::npos) << message;
-        if (!c.openRefuses) {
+        if (!c.fileRefused) {
             EXPECT_NE(message.find("NAMEX"), std::string::npos) << message;
         }
 
         ClosedTable t("DK_S", "K4NAS");
         int processed = 0;
         DropIndexes(t, list, [&] { ++processed; });
-        EXPECT_EQ(processed, c.openRefuses ? 1 : 5);
+        EXPECT_EQ(processed, c.fileRefused ? 1 : 5);
         EXPECT_FALSE(dbe::fileExists(mdx));
         EXPECT_EQ(Installation::bytes(inst.path("DK_S", "K4NAS.DBF"))[28], 0);
         CreateIndexes(t, list);

@@ -78,6 +78,18 @@ void spisokWithTags(int count) {
     }
 }
 
+// SPISOK32 read in the order of its tag NOMX holds one record, NOM 7.
+void expectSpisokRecord7() {
+    dbe::Table t;
+    t.setDatabaseName("DK_B");
+    t.setTableName("SPISOK32");
+    t.setIndexName("NOMX");
+    t.open();
+    ASSERT_EQ(t.recordCount(), 1u);
+    t.first();
+    EXPECT_EQ(t.field("NOM").asInteger(), 7);
+}
+
 uint16_t errorCode(const std::function<void()>& f, std::string* message = nullptr) {
     try {
         f();
@@ -457,12 +469,43 @@ TEST(StartCheck, ADamagedIndexFileIsRebuiltLikeAMissingOne) {
     EXPECT_EQ(errorCode([&] { StartCheck(host, "mdx"); }, &message), 0) << message;
     EXPECT_EQ(Installation::mdxTags(mdx), tags);
     EXPECT_EQ(Installation::bytes(inst.path("DK_S", "K7SOCR.MDX")), sound);
-    dbe::Table t;
-    t.setDatabaseName("DK_B");
-    t.setTableName("SPISOK32");
-    t.setIndexName("NOMX");
-    t.open();
-    ASSERT_EQ(t.recordCount(), 1u);
-    t.first();
-    EXPECT_EQ(t.field("NOM").asInteger(), 7);
+    expectSpisokRecord7();
+}
+
+// An index file whose next new block (header bytes 32-35) lies beyond its end is damaged: it is
+// rebuilt like a missing one, and no write ever reaches where the damaged pointer said.
+TEST(StartCheck, AnIndexFileWhoseNextBlockLiesBeyondItsEndIsRebuilt) {
+    for (const bool far : {false, true}) {
+        SCOPED_TRACE(far ? "a terabyte into the file" : "one page past the end");
+        Installation inst;
+        inst.createAllTables();
+        inst.placeIndexFiles();
+        addUpiRecord("60");
+        {
+            dbe::Table t;
+            t.setDatabaseName("DK_B");
+            t.setTableName("SPISOK32");
+            CreateIndexes(t, MakeIndexList());
+            t.open();
+            t.append();
+            t.field("NOM").setAsString("7");
+            t.post();
+        }
+        const std::string mdx = inst.path("DK_B", "SPISOK32.MDX");
+        const std::vector<std::string> tags = Installation::mdxTags(mdx);
+        std::string d = Installation::bytes(mdx);
+        const uint32_t next = far ? 0x7FFFFFFF : uint32_t(d.size() / 512 + 1);
+        for (int i = 0; i < 4; ++i) d.at(32 + i) = char(next >> (8 * i));
+        std::ofstream(mdx, std::ios::binary | std::ios::trunc) << d;
+        RecordingHost host;
+        std::string message;
+        EXPECT_EQ(errorCode([&] { StartCheck(host, "mdx"); }, &message), 0) << message;
+        EXPECT_EQ(Installation::mdxTags(mdx), tags);
+        const std::string rebuilt = Installation::bytes(mdx);
+        EXPECT_LT(rebuilt.size(), d.size() + 64 * 1024);
+        const size_t end = size_t(uint8_t(rebuilt[32])) | size_t(uint8_t(rebuilt[33])) << 8 |
+                           size_t(uint8_t(rebuilt[34])) << 16 | size_t(uint8_t(rebuilt[35])) << 24;
+        EXPECT_EQ(end * 512, rebuilt.size());
+        expectSpisokRecord7();
+    }
 }

@@ -83,9 +83,19 @@ class MdxFile {
   public:
     // Opens and validates an existing file (header, tag table, tag headers and every node of
     // every tag: pointers inside the file, counts within capacity, no node reached twice,
-    // every leaf at one depth, a record number in every entry).
+    // every leaf at one depth, a record number in every entry; the next new block inside the
+    // file or right at its end).
     // Throws Error(IndexCorrupt) naming the path for a file no writer produces.
-    static std::unique_ptr<MdxFile> open(const std::string& path, bool writable);
+    //
+    // With checkTrees false only the header, the tag table and the tag headers are read and
+    // checked: a handle for deleting tags (which reads no tree) and for nothing else.
+    //
+    // A writable handle outside shared use is the file's only writer: the blocks that nothing
+    // reaches (those of a deleted tag, or of a change killed half-way) are its spare blocks,
+    // which its changes take before the free list and the end of the file; when it has changed
+    // the file, the rest goes onto the free list as it closes.
+    static std::unique_ptr<MdxFile> open(const std::string& path, bool writable,
+                                         bool checkTrees = true);
     // A new production index without tags (replaces an existing file).
     static std::unique_ptr<MdxFile> create(const std::string& path, const std::string& tableName);
     // A complete new file with the given tags, laid out as a reindex lays it out: tag headers
@@ -110,7 +120,9 @@ class MdxFile {
     // The same from keys laid end to end, each exactly the tag's key length, key i belonging to
     // record recnos[i] (no allocation per key for tags of large tables).
     void addTag(const TagInfo& info, std::string_view packedKeys, const std::vector<uint32_t>& recnos);
-    // Frees the tag's blocks and closes the gap in the tag table. NoSuchIndex when absent.
+    // Closes the gap in the tag table (synced before anything else); the tag's blocks become
+    // spare blocks of this handle, or go onto the free list in shared use. A handle that did
+    // not check the trees leaves them to the next one that does. NoSuchIndex when absent.
     void deleteTag(std::string_view name);
     // Regenerates every tag from scratch (entriesPerTag[i] for tag i) into a fresh file that
     // replaces this one only when complete (written beside it as path + ".tmp").
@@ -203,14 +215,17 @@ class MdxFile {
     };
 
     MdxFile() = default;
-    // readTrees false: the trees are neither validated nor read (openForRepair).
+    // checkTrees false: the trees are neither validated nor read (a tag deletion, openForRepair).
     static std::unique_ptr<MdxFile> attach(std::unique_ptr<File> file, const std::string& path,
-                                           bool writable, bool readTrees = true);
+                                           bool writable, bool checkTrees = true);
     // Every node of the tag: pointers inside the file, no block reached twice, counts within
     // capacity, every leaf at one depth, record numbers in the leaves. Notes the order of
     // equal keys and the number of entries.
     void validateTree(Tag& t, std::vector<uint8_t>& seen) const;
 
+    // The page where new blocks go (header bytes 32-35), as read from the file: IndexCorrupt
+    // when it lies beyond the end of the file.
+    void checkEnd(uint32_t end) const;
     // Block access; every page is checked against the file before use.
     bool pageOk(uint32_t page) const;
     const uint8_t* block(uint32_t page, std::vector<uint8_t>& scratch) const;
@@ -220,6 +235,12 @@ class MdxFile {
     // When the write fails nothing has changed.
     uint32_t allocBlock(const uint8_t* content = nullptr);
     void freeBlock(uint32_t page);
+    // Taking or freeing blocks needs the trees checked (InvalidParam otherwise).
+    void requireTrees() const;
+    // Spare blocks serve only the file's only writer.
+    bool haveSpare() const { return !sharedUse_ && !spare_.empty(); }
+    // Puts the spare blocks onto the file's free list.
+    void freeSpareBlocks();
     void writeFileHeader();
     // The tag count, the other header fields and the tag table, in one write.
     void writeTagList();
@@ -278,6 +299,9 @@ class MdxFile {
     uint64_t seenSequence_ = 0;
     bool sequenceWritten_ = false;  // this handle has written the change sequence
     uint32_t usedEnd_ = layout::kHeaderPages;  // after the last block in use at open
+    bool treesChecked_ = true;  // false: a handle for deleting tags only
+    std::vector<uint32_t> spare_;  // blocks that nothing names, highest first (see open())
+    bool changedFile_ = false;     // this handle has written a change
 };
 
 // Walks one tag in index order. Holds no pointers into the file between calls, so it stays

@@ -1,7 +1,8 @@
 // Bulk building of a tag: sort the entries, write full leaves, and above them the branch
 // levels bottom-up, each branch written as soon as its last child is known; the root is the
 // last block written. This is the shape a dBase reindex produces. The blocks go to the end of
-// the file in that order in large writes (a file with free blocks has those used first).
+// the file in that order in large writes (a file with spare or free blocks has those used
+// first, one at a time).
 #include <algorithm>
 #include <cstring>
 
@@ -85,22 +86,24 @@ uint32_t MdxFile::buildTree(Tag& t, const KeyList& list) {
     for (size_t i = 0; i < plans.size(); ++i)
         levels.push_back({NodeBuf(blockBytes_, t.rec.itemLength, t.rec.keyLength)});
 
-    // The blocks go to the end of the file in the order they are finished, gathered into large
-    // writes; a file with free blocks has those taken first, one at a time.
-    const bool sequential = header_.freeHead == 0;
-    const uint32_t firstPage = header_.endPage;
+    // Spare and free blocks are taken first, one at a time; the rest go to the end of the file
+    // in the order they are finished, gathered into large writes.
+    uint32_t firstPage = 0;  // where the large writes began (0: not yet)
     std::vector<uint8_t> pending;
     uint64_t pendingAt = 0;
-    if (sequential) pending.reserve(kWriteChunk + blockBytes_);
     auto flush = [&] {
         if (!pending.empty()) file_->write(pendingAt, pending.data(), pending.size());
         pending.clear();
     };
     auto put = [&](const uint8_t* block) -> uint32_t {
-        if (!sequential) return allocBlock(block);
+        if (haveSpare() || header_.freeHead != 0) return allocBlock(block);
         const uint32_t page = header_.endPage;
         if (page > UINT32_MAX - header_.blockPages)
             throw Error(code::DbLimit, {"File: " + path_, "index file full"});
+        if (firstPage == 0) {
+            firstPage = page;
+            pending.reserve(kWriteChunk + blockBytes_);
+        }
         if (pending.empty()) pendingAt = uint64_t(page) * layout::kPageSize;
         pending.insert(pending.end(), block, block + blockBytes_);
         header_.endPage += header_.blockPages;
@@ -149,7 +152,7 @@ uint32_t MdxFile::buildTree(Tag& t, const KeyList& list) {
         flush();
     } catch (...) {
         // Nothing names the blocks yet: the end of the file stays where the writes got to.
-        if (sequential)
+        if (firstPage != 0)
             header_.endPage = std::max(firstPage, uint32_t(file_->size() / layout::kPageSize));
         throw;
     }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 #include "dbe/cp1251.h"
 #include "dbe/error.h"
@@ -34,9 +35,11 @@ bool isSingleFieldExpression(std::string_view expr) {
 }
 
 MdxFile::~MdxFile() {
-    // Outside shared use this handle is the file's only writer: the room of its growth goes.
+    // Outside shared use this handle is the file's only writer: its spare blocks go onto the
+    // free list and the room of its growth goes.
     if (sharedUse_) return;
     try {
+        freeSpareBlocks();
         trimToEnd();
     } catch (...) {
     }
@@ -46,13 +49,13 @@ void MdxFile::corrupt(const std::string& what) const {
     layout::corrupt(path_, what);
 }
 
-std::unique_ptr<MdxFile> MdxFile::open(const std::string& path, bool writable) {
+std::unique_ptr<MdxFile> MdxFile::open(const std::string& path, bool writable, bool checkTrees) {
     auto file = fileSystem().open(path, writable ? OpenMode::ReadWrite : OpenMode::ReadOnly);
-    return attach(std::move(file), path, writable);
+    return attach(std::move(file), path, writable, checkTrees);
 }
 
 std::unique_ptr<MdxFile> MdxFile::attach(std::unique_ptr<File> file, const std::string& path,
-                                         bool writable, bool readTrees) {
+                                         bool writable, bool checkTrees) {
     std::unique_ptr<MdxFile> m(new MdxFile);
     m->file_ = std::move(file);
     m->path_ = path;
@@ -66,9 +69,12 @@ std::unique_ptr<MdxFile> MdxFile::attach(std::unique_ptr<File> file, const std::
     size_t nameLen = 0;
     while (nameLen < 16 && head[4 + nameLen]) ++nameLen;
     m->tableName_.assign(reinterpret_cast<const char*>(&head[4]), nameLen);
+    const uint32_t end = layout::u32(&head[32]);
+    m->checkEnd(end);
+    const uint64_t pagesInFile = (size + kPageSize - 1) / kPageSize;
 
     // One mark per page: a page reached twice means a cycle or blocks that overlap.
-    std::vector<uint8_t> seen((size + kPageSize - 1) / kPageSize, 0);
+    std::vector<uint8_t> seen(pagesInFile, 0);
     std::fill(seen.begin(), seen.begin() + kHeaderPages, 1);
     auto mark = [&](uint32_t page, const std::string& what) {
         for (uint32_t p = page; p < page + m->header_.blockPages; ++p) {
@@ -91,22 +97,33 @@ std::unique_ptr<MdxFile> MdxFile::attach(std::unique_ptr<File> file, const std::
         t.order = {t.rec.type, t.rec.keyLength, t.rec.descending};
         m->tags_.push_back(std::move(t));
     }
-    if (!readTrees) return m;
-    for (auto& t : m->tags_) m->validateTree(t, seen);
     m->tagTable_.assign(
         head.begin() + layout::kTagTableOffset,
         head.begin() + layout::kTagTableOffset + layout::kMaxTags * layout::kTagEntrySize);
+    if (!checkTrees) {
+        // Nothing is allocated through this handle: the header keeps its values, and nothing a
+        // tree may use is cut at close.
+        m->treesChecked_ = false;
+        m->header_.endPage = std::max(end, kHeaderPages);
+        m->usedEnd_ = static_cast<uint32_t>(std::min<uint64_t>(pagesInFile, UINT32_MAX));
+        return m;
+    }
+    for (auto& t : m->tags_) m->validateTree(t, seen);
 
-    // A broken free list only matters for writing; dropping it loses nothing but space.
-    uint32_t free = m->header_.freeHead;
-    while (free != 0) {
+    // A broken free list only matters for writing; dropping it loses nothing but space (its
+    // blocks are then reached by nothing, like any other block that is not in use).
+    std::vector<uint32_t> listed;
+    for (uint32_t free = m->header_.freeHead; free != 0;) {
         bool ok = m->pageOk(free);
         for (uint32_t p = free; ok && p < free + m->header_.blockPages; ++p) ok = !seen[p];
         if (!ok) {
             m->header_.freeHead = 0;
+            for (uint32_t b : listed)
+                std::fill_n(seen.begin() + b, m->header_.blockPages, uint8_t(0));
             break;
         }
-        for (uint32_t p = free; p < free + m->header_.blockPages; ++p) seen[p] = 1;
+        std::fill_n(seen.begin() + free, m->header_.blockPages, uint8_t(1));
+        listed.push_back(free);
         uint8_t next[4];
         m->file_->read(uint64_t(free) * kPageSize + 4, next, 4);
         free = layout::u32(next);
@@ -121,8 +138,29 @@ std::unique_ptr<MdxFile> MdxFile::attach(std::unique_ptr<File> file, const std::
             break;
         }
     m->usedEnd_ = used;
-    m->header_.endPage = std::max(std::max(layout::u32(&head[32]), kHeaderPages), used);
+    m->header_.endPage = std::max(std::max(end, kHeaderPages), used);
+    // The whole blocks before the end that nothing reaches are the spare blocks (see open()).
+    if (writable) {
+        const uint32_t bp = m->header_.blockPages;
+        const uint64_t limit = std::min<uint64_t>(m->header_.endPage, seen.size());
+        for (uint32_t p = kHeaderPages; p + bp <= limit;) {
+            uint32_t k = 0;
+            while (k < bp && !seen[p + k]) ++k;
+            if (k == bp) m->spare_.push_back(p);
+            p += k == bp ? bp : k + 1;
+        }
+        std::reverse(m->spare_.begin(), m->spare_.end());
+    }
     return m;
+}
+
+void MdxFile::checkEnd(uint32_t end) const {
+    // Beyond the file, whose length includes the room reserved for its growth, the page is
+    // damage: the next new block would make the file reach there.
+    const uint64_t pagesInFile = (file_->size() + kPageSize - 1) / kPageSize;
+    if (end > pagesInFile)
+        corrupt("the next new block (page " + std::to_string(end) +
+                ") lies beyond the end of the file (" + std::to_string(pagesInFile) + " pages)");
 }
 
 void MdxFile::validateTree(Tag& t, std::vector<uint8_t>& seen) const {
@@ -229,11 +267,25 @@ void MdxFile::writeBlock(uint32_t page, const uint8_t* data) {
     file_->write(uint64_t(page) * kPageSize, data, blockBytes_);
 }
 
+void MdxFile::requireTrees() const {
+    // Without the trees checked nothing tells which blocks are free.
+    if (!treesChecked_)
+        throw Error(code::InvalidParam,
+                    {"File: " + path_, "the index is open for deleting tags only"});
+}
+
 uint32_t MdxFile::allocBlock(const uint8_t* content) {
+    requireTrees();
     std::vector<uint8_t> zeros;
     if (!content) {
         zeros.assign(blockBytes_, 0);
         content = zeros.data();
+    }
+    if (haveSpare()) {
+        const uint32_t page = spare_.back();
+        writeBlock(page, content);
+        spare_.pop_back();
+        return page;
     }
     if (header_.freeHead != 0) {
         const uint32_t page = header_.freeHead;
@@ -254,10 +306,27 @@ uint32_t MdxFile::allocBlock(const uint8_t* content) {
 }
 
 void MdxFile::freeBlock(uint32_t page) {
+    requireTrees();
     std::vector<uint8_t> b(blockBytes_, 0);
     layout::put32(&b[4], header_.freeHead);
     writeBlock(page, b.data());
     header_.freeHead = page;
+}
+
+void MdxFile::freeSpareBlocks() {
+    if (!haveSpare() || !changedFile_ || !writable_ || broken_) return;
+    // Links first, lowest block first in the list; a kill before the header names them leaves
+    // them to the next handle that finds them.
+    uint32_t next = header_.freeHead;
+    for (uint32_t page : spare_) {
+        uint8_t link[4];
+        layout::put32(link, next);
+        file_->write(uint64_t(page) * kPageSize + 4, link, 4);
+        next = page;
+    }
+    header_.freeHead = next;
+    spare_.clear();
+    writeFileHeader();
 }
 
 void MdxFile::writeFileHeader() {
@@ -269,6 +338,7 @@ void MdxFile::writeFileHeader() {
     layout::writeHeaderFields(h, header_, minute != dateMinute_);
     dateMinute_ = minute;
     file_->write(0, h, sizeof h);
+    changedFile_ = true;
 }
 
 void MdxFile::writeTagList() {
@@ -282,6 +352,7 @@ void MdxFile::writeTagList() {
     layout::writeTagTable(&head[layout::kTagTableOffset], recs);
     file_->write(0, head.data(), head.size());
     tagTable_.assign(head.begin() + layout::kTagTableOffset, head.end());
+    changedFile_ = true;
 }
 
 void MdxFile::writeTagHeader(const Tag& t) {
@@ -419,24 +490,33 @@ void MdxFile::deleteTag(std::string_view name) {
     const int i = findTag(name);
     if (i < 0) throw Error(code::NoSuchIndex, {"File: " + path_, "Index: " + std::string(name)});
     // The tag table without the tag first, synced: from then on the tag is gone whatever
-    // happens, and its blocks only wait to go onto the free list (a kill before that loses
-    // their space, nothing else). The blocks of a damaged tree are left unused.
+    // happens, and its blocks are merely unused until a change takes them (a kill meanwhile
+    // leaves them to the next handle that checks the trees). The blocks of a damaged tree,
+    // and those of a handle that did not check the trees, are left to that one too.
     std::vector<uint32_t> pages;
-    try {
-        pages = treePages(tags_[i], tags_[i].rec.root);
-    } catch (const Error& e) {
-        if (e.code() != code::IndexCorrupt) throw;
-        pages.clear();
+    if (treesChecked_) {
+        try {
+            pages = treePages(tags_[i], tags_[i].rec.root);
+        } catch (const Error& e) {
+            if (e.code() != code::IndexCorrupt) throw;
+            pages.clear();
+        }
+        pages.push_back(tags_[i].rec.headerPage);
     }
-    pages.push_back(tags_[i].rec.headerPage);
     tags_.erase(tags_.begin() + i);
     ++changes_;
     ++tagGeneration_;
     try {
         writeTagList();
         file_->sync();
-        for (uint32_t p : pages) freeBlock(p);
-        writeFileHeader();
+        if (sharedUse_) {
+            // Other processes take free blocks from the file's free list only.
+            for (uint32_t p : pages) freeBlock(p);
+            writeFileHeader();
+            return;
+        }
+        spare_.insert(spare_.end(), pages.begin(), pages.end());
+        std::sort(spare_.begin(), spare_.end(), std::greater<>());
     } catch (...) {
         broken_ = true;
         throw;
@@ -518,6 +598,7 @@ void MdxFile::rebuildAll(std::vector<std::vector<Entry>> entriesPerTag) {
         throw;
     }
     fs.syncDir(folderOf(path_));
+    spare_.clear();  // blocks of the old file
     try {
         auto fresh = open(path_, true);
         file_ = std::move(fresh->file_);

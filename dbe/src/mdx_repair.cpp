@@ -91,6 +91,8 @@ void MdxFile::rebuildInPlace(std::vector<std::vector<Entry>> entriesPerTag) {
         flush();
         header_.freeHead = free.empty() ? 0 : free.front();
         header_.endPage = static_cast<uint32_t>(end);
+        // From here every block is known: a tag header, on the free list, or in a new tree.
+        treesChecked_ = true;
         for (size_t i = 0; i < tags_.size(); ++i) {
             Tag& t = tags_[i];
             t.rec.root = buildTree(t, KeyList(entriesPerTag[i]));

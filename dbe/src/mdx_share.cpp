@@ -108,6 +108,7 @@ bool MdxFile::refresh() {
         header_ = fresh->header_;
         tags_ = std::move(fresh->tags_);
         tagTable_ = std::move(fresh->tagTable_);
+        spare_.clear();  // blocks the other writer may have taken since
         seenSequence_ = sequence;
         ++changes_;
         ++tagGeneration_;
@@ -121,6 +122,7 @@ bool MdxFile::refresh() {
     // A file that another process made longer is mapped anew by asking beyond what we knew.
     if (uint64_t(end) * kPageSize > file_->size())
         (void)file_->view(uint64_t(end) * kPageSize - 1, 1);
+    checkEnd(end);
     // In shared use a sequence that moved means a change (perhaps of records only); otherwise
     // roots and counters tell.
     bool changed = sharedUse_ || freeHead != header_.freeHead || end != header_.endPage;

@@ -39,8 +39,9 @@ ProductionIndex::ProductionIndex(std::unique_ptr<mdx::MdxFile> file, const DbfHe
 }
 
 std::unique_ptr<ProductionIndex> ProductionIndex::open(const std::string& mdxPath,
-                                                       const DbfHeader& table, bool writable) {
-    auto f = mdx::MdxFile::open(mdxPath, writable);
+                                                       const DbfHeader& table, bool writable,
+                                                       bool checkTrees) {
+    auto f = mdx::MdxFile::open(mdxPath, writable, checkTrees);
     return std::unique_ptr<ProductionIndex>(new ProductionIndex(std::move(f), table));
 }
 
@@ -140,8 +141,7 @@ void ProductionIndex::addTag(const SharedTable& table, const std::string& name,
 void ProductionIndex::deleteTag(const std::string& name) {
     const int i = file_->findTag(name);
     if (i < 0) throw Error(code::NoSuchIndex, {"File: " + file_->path(), "Index: " + name});
-    file_->deleteTag(name);
-    file_->flush();
+    file_->deleteTag(name);  // synced: the tag is gone on disk when it returns
     tags_.erase(tags_.begin() + i);
 }
 

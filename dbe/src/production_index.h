@@ -35,9 +35,9 @@ class ProductionIndex final : public RecordObserver {
     static std::string newFilePath(const std::string& dbfPath);
 
     // The keys are compiled for the fields of the table's header and the code page its
-    // language driver names.
+    // language driver names. checkTrees false: for deleting tags only (MdxFile::open).
     static std::unique_ptr<ProductionIndex> open(const std::string& mdxPath, const DbfHeader& table,
-                                                 bool writable);
+                                                 bool writable, bool checkTrees = true);
     // A new file without tags, replacing any file of that name.
     static std::unique_ptr<ProductionIndex> create(const std::string& mdxPath,
                                                    const std::string& tableName,

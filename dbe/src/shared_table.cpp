@@ -102,7 +102,7 @@ bool SharedTable::isOpenInProcess(const std::string& path) {
 }
 
 std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool exclusive,
-                                                  bool indexRequired) {
+                                                  bool indexRequired, bool indexTrees) {
     const std::string real = realPath(path);
     std::lock_guard lock(gRegistryMutex);
     auto& reg = registry();
@@ -160,10 +160,12 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
         if (!exclusive) (void)file->view(file->size(), 1);
         checkRecordsPresent(header, file->size(), path);
         if (header.mdxFlag == 1) {
+            // Other processes may use any block: a shared open always walks the trees.
+            const bool checkTrees = indexTrees || !exclusive;
             const std::string mdx = ProductionIndex::findFile(path);
             if (!mdx.empty()) {
                 try {
-                    index = ProductionIndex::open(mdx, header, writable);
+                    index = ProductionIndex::open(mdx, header, writable, checkTrees);
                 } catch (const Error& e) {
                     // A write-protected index makes the whole table read-only: it can be read,
                     // and a change is refused rather than leaving the index behind the records.
@@ -171,7 +173,8 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
                     writable = false;
                     index = ProductionIndex::open(mdx, header, false);
                 }
-                index->checkEntryCounts(path, header.recordCount);
+                // Entries are counted only where the trees were walked.
+                if (checkTrees) index->checkEntryCounts(path, header.recordCount);
                 // What it read stands at the change sequence it reads now.
                 if (!exclusive) index->file().setSharedUse(true);
             } else if (indexRequired) {

@@ -99,9 +99,10 @@ class SharedTable {
     // Opens (or joins) the shared state of a table file. path: an existing file. With header
     // byte 28 = 1 the production index opens too; when its file is missing the open fails
     // with NoSuchIndex, unless indexRequired is false (structure operations that may create
-    // the index file anew).
+    // the index file anew). indexTrees false opens the index for deleting tags only, without
+    // reading its trees (MdxFile::open); only with exclusive.
     static std::shared_ptr<SharedTable> acquire(const std::string& path, bool exclusive,
-                                                bool indexRequired = true);
+                                                bool indexRequired = true, bool indexTrees = true);
     // Whether this process has the file (its real path) open through any Table.
     static bool isOpenInProcess(const std::string& path);
     static std::string realPath(const std::string& path);

@@ -167,7 +167,9 @@ void Table::deleteIndex(const std::string& name) {
     checkClosed("the indexes");
     clearIndexDefs();
     const std::string path = resolvePath(true);
-    Held held{SharedTable::acquire(path, true, false), true};
+    // Deleting a tag reads no tree: the index opens without its trees being walked (the
+    // deleted tag's blocks are taken again by the next change that opens them exclusively).
+    Held held{SharedTable::acquire(path, true, false, false), true};
     SharedTable& t = *held.table;
     ProductionIndex* index = t.index();
     if (!index || index->findTag(name) < 0)
