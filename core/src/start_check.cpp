@@ -35,7 +35,7 @@ const std::vector<UpiDefault>& UpiDefaults() {
 }
 
 StartChecker::StartChecker(dk::StartCheckHost& host, std::string_view extension)
-    : host_(host), indexExt_("." + std::string(extension.substr(0, 3))) {}
+    : host_(host), indexExt_(std::string(".").append(extension.substr(0, 3))) {}
 
 void StartChecker::message(const std::string& text) {
     host_.setMessage(text);
