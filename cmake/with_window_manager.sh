@@ -2,7 +2,8 @@
 # Runs a command on a virtual X server of its own with a window manager, as a user's desktop
 # has one: windows get frames, and the window manager maps, places, moves and activates them.
 # Xvfb picks a free display itself, so runs side by side never meet. The command gets DISPLAY,
-# QT_QPA_PLATFORM=xcb and DK_WINDOW_MANAGER (the tests wait for the window manager by it).
+# QT_QPA_PLATFORM=xcb and DK_WINDOW_MANAGER: by it the tests wait, before the first one, until
+# the window manager frames a probe window (guitest::waitForWindowManager).
 # The screen is 1280 x 1024 unless DK_SCREEN names another (WIDTHxHEIGHTxDEPTH, as Xvfb takes it).
 # Usage: with_window_manager.sh command [arguments...]
 set -u

@@ -1,5 +1,7 @@
 #include "start_check.h"
 
+#include <optional>
+
 #include "data_module.h"
 #include "dbe/cp1251.h"
 #include "dbe/dbf_flags.h"
@@ -22,6 +24,16 @@ const std::string& checkText() {
 
 bool contains(std::string_view line, char c) { return line.find(c) != std::string_view::npos; }
 
+// The error that writing the existing file meets, if any (a write-protected file's).
+std::optional<dbe::Error> writeError(const std::string& path) {
+    try {
+        (void)dbe::fileSystem().open(dbe::resolveCaseInsensitive(path), dbe::OpenMode::ReadWrite);
+    } catch (const dbe::Error& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 const std::vector<UpiDefault>& UpiDefaults() {
@@ -35,7 +47,7 @@ const std::vector<UpiDefault>& UpiDefaults() {
 }
 
 StartChecker::StartChecker(dk::StartCheckHost& host, std::string_view extension)
-    : host_(host), indexExt_("." + std::string(extension.substr(0, 3))) {}
+    : host_(host), indexExt_(std::string(".").append(extension.substr(0, 3))) {}
 
 void StartChecker::message(const std::string& text) {
     host_.setMessage(text);
@@ -48,20 +60,15 @@ void StartChecker::Run() {
     host_.delay(kWaitMs);
     message(checkText());
     BuildTableDictionary(dictionary_);
-    const std::vector<std::string> missing = CheckTablesAndIndexes(list.list());
+    const std::optional<dbe::Error> failed = CheckTablesAndIndexes(list.list());
     FillUpiDefaults("DK_B");
-    if (!missing.empty()) {
-        std::string names;
-        for (const std::string& m : missing) names += (names.empty() ? "" : ", ") + m;
-        throw dbe::Error(dbe::code::NoSuchTable,
-                         {"Table: " + names, "without these tables their index files cannot be built"});
-    }
+    if (failed) throw dbe::Error(failed->code(), failed->context(), failed->what());
     message(std::string());
     host_.delay(kWaitMs);
     dictionary_.clear();
 }
 
-std::vector<std::string> StartChecker::CheckTablesAndIndexes(const IndexList& list) {
+std::optional<dbe::Error> StartChecker::CheckTablesAndIndexes(const IndexList& list) {
     // Pass 1: the tables of the dictionary.
     for (size_t i = 0; i < dictionary_.size(); ++i) {
         const std::string& line = dictionary_.line(i);
@@ -76,17 +83,28 @@ std::vector<std::string> StartChecker::CheckTablesAndIndexes(const IndexList& li
     }
     // Pass 2: the index files of the index list.
     std::vector<std::string> missing;
+    std::optional<dbe::Error> unreplaceable;
     for (int i = 0; i < list.size(); ++i) {
         const std::string& line = list.line(i);
         if (!contains(line, '.')) continue;
         const std::string alias = IndexLineAlias(line), file = IndexLineFile(line);
         const std::string folder = GetAliasPath(alias);
         const std::string mdx = JoinPath(folder, IndexFileName(file, indexExt_));
-        // An empty index file that cannot be deleted stays and is passed over like any other.
+        // An empty index file that cannot be deleted stays, and is judged like any other.
         if (FileSizeOf(mdx) == 0) (void)dbe::removeFileQuietly(mdx);
         // A damaged one is rebuilt like a missing one (the new file replaces it).
-        if (dbe::fileExists(mdx) && !IndexFileDamaged(alias, file)) continue;
+        const bool stayed = dbe::fileExists(mdx);
+        if (stayed && !IndexFileDamaged(alias, file)) continue;
         const int count = IndexLineCount(line);
+        if (stayed) {
+            // One that can be neither deleted nor written cannot be replaced: its table is left
+            // as it is (its flag too, or it would lose the index file it still names).
+            if (std::optional<dbe::Error> e = writeError(mdx)) {
+                if (!unreplaceable) unreplaceable = e;
+                i += count;
+                continue;
+            }
+        }
         const std::string dbf = JoinPath(folder, file);
         if (!FindTableDef(file) && !dbe::fileExists(dbf)) {
             // Only the index list knows this table, so nothing here can create it.
@@ -103,7 +121,11 @@ std::vector<std::string> StartChecker::CheckTablesAndIndexes(const IndexList& li
         CreateTableIndexes(alias, file, list, i + 1, count);
         i += count;
     }
-    return missing;
+    if (missing.empty()) return unreplaceable;
+    std::string names;
+    for (const std::string& m : missing) names += (names.empty() ? "" : ", ") + m;
+    return dbe::Error(dbe::code::NoSuchTable,
+                      {"Table: " + names, "without these tables their index files cannot be built"});
 }
 
 bool StartChecker::IndexFileDamaged(const std::string& alias, const std::string& file) {

@@ -8,15 +8,21 @@
 // UPI32.
 //
 // Errors of the engine or the file system end the check where they happen and pass to the
-// caller, with one exception: a table that only the index list names (KD32_, KDO32_, KDS32_,
-// KV32_) whose file is missing is passed over; the check finishes the other entries and the
-// settings record, then raises one dbe::Error NoSuchTable naming the missing tables.
+// caller, with two exceptions, which the check passes over: it finishes the other entries and
+// the settings record, then raises their error. A table that only the index list names
+// (KD32_, KDO32_, KDS32_, KV32_) whose file is missing: one dbe::Error NoSuchTable naming the
+// missing tables. An index file to be replaced (empty, or damaged) that can be neither
+// deleted nor written, as a write-protected one: its table is left as it is, flag included,
+// and the error of writing that file is raised (of the first such file, when no table is
+// missing).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dbe/error.h"
 #include "dbe/table.h"
 #include "start_check_host.h"
 #include "table_dictionary.h"
@@ -36,8 +42,8 @@ class StartChecker {
     void Run();
 
     // Pass 1 over the dictionary and pass 2 over the index list (both must be built). Returns
-    // the paths of the index-list-only tables whose file is missing.
-    std::vector<std::string> CheckTablesAndIndexes(const IndexList& list);
+    // the error the check raises at its end for the entries it passed over (see above).
+    std::optional<dbe::Error> CheckTablesAndIndexes(const IndexList& list);
     // Creates the table from the count field lines of the dictionary starting at firstLine;
     // numeric fields get the dictionary's width and decimals.
     void CreateTableFromDef(const std::string& alias, const std::string& file, size_t firstLine,

@@ -100,6 +100,17 @@ uint16_t errorCode(const std::function<void()>& f, std::string* message = nullpt
     return 0;
 }
 
+// The second tag's key type becomes one no index holds: the engine refuses the index file as
+// damaged when it opens the table.
+void damageSecondTag(const std::string& mdx) {
+    std::string d = Installation::bytes(mdx);
+    const auto u32 = [&](size_t o) {
+        return size_t(uint8_t(d[o])) | size_t(uint8_t(d[o + 1])) << 8 | size_t(uint8_t(d[o + 2])) << 16;
+    };
+    d.at(u32(544 + 32) * 512 + 9) = 'L';
+    std::ofstream(mdx, std::ios::binary | std::ios::trunc) << d;
+}
+
 }  // namespace
 
 TEST(StartCheck, CompleteDatabaseIsLeftAloneAndTheMessageLineShowsEveryCaption) {
@@ -282,6 +293,64 @@ TEST(StartCheck, AnEmptyIndexFileThatCannotBeDeletedDoesNotStopTheCheck) {
     EXPECT_EQ(recordCount("DK_B", "UPI32"), 1u);
 }
 
+// An index file that must be rebuilt (empty, or refused as damaged) but can neither be deleted
+// nor written, as a write-protected file: its table is left as it is, flag and index file
+// included; the check goes on with every other entry and the settings record, and raises the
+// error of that index file at its end.
+TEST(StartCheck, AnIndexFileThatCanNeitherBeDeletedNorWrittenLeavesItsTableAsItIs) {
+    struct Case {
+        const char* name;
+        bool empty;  // else damaged
+    };
+    for (const Case c : {Case{"empty", true}, Case{"damaged", false}}) {
+        SCOPED_TRACE(c.name);
+        Installation inst;
+        inst.createAllTables();
+        inst.placeIndexFiles();
+        {
+            dbe::Table t;
+            t.setDatabaseName("DK_B");
+            t.setTableName("SPISOK32");
+            CreateIndexes(t, MakeIndexList());  // a real index file, and the table's flag set
+            t.open();
+            t.append();
+            t.field("NOM").setAsInteger(7);
+            t.post();
+        }
+        const std::string dbf = inst.path("DK_B", "SPISOK32.DBF");
+        const std::string mdx = inst.path("DK_B", "SPISOK32.MDX");
+        if (c.empty) {
+            std::ofstream(mdx, std::ios::trunc).close();
+        } else {
+            damageSecondTag(mdx);
+        }
+        // Entries after SPISOK32 in the index list, the last one's included.
+        fs::remove(inst.path("DK_S", "K7SOCR.MDX"));
+        fs::remove(inst.path("DK_B", "VM32.MDX"));
+        const std::string dbfBefore = Installation::bytes(dbf), mdxBefore = Installation::bytes(mdx);
+        ASSERT_EQ(dbfBefore[28], 1);
+        std::string message;
+        uint16_t code = 0;
+        {
+            dktest::RefusingFileSystem files;
+            files.undeletable = {mdx};
+            files.readOnly = {mdx};
+            RecordingHost host;
+            code = errorCode([&] { StartCheck(host, "mdx"); }, &message);
+        }
+        EXPECT_EQ(code, dbe::code::FileNoAccess) << message;
+        EXPECT_NE(message.find(mdx), std::string::npos) << message;
+        const std::string dbfAfter = Installation::bytes(dbf);
+        EXPECT_TRUE(dbfAfter == dbfBefore) << "the table changed, its index flag is " << int(dbfAfter.at(28));
+        EXPECT_TRUE(Installation::bytes(mdx) == mdxBefore) << "the index file changed";
+        ASSERT_GT(dbe::fileSizeOf(inst.path("DK_S", "K7SOCR.MDX")), 0) << "the check ended early";
+        EXPECT_EQ(Installation::mdxTags(inst.path("DK_S", "K7SOCR.MDX")),
+                  (std::vector<std::string>{"CODEX <CODE>", "LEVNAME <LEV+UPPER(NAME)>"}));
+        EXPECT_EQ(Installation::mdxTags(inst.path("DK_B", "VM32.MDX")), (std::vector<std::string>{"IDX <ID>"}));
+        EXPECT_EQ(recordCount("DK_B", "UPI32"), 1u);
+    }
+}
+
 // A table whose header says it has an index file that is gone: the flag is cleared before
 // the tags are built, so the table opens without its index file even when a tag cannot be
 // built (here a layout of its own without DATEROG, which FIOBORN needs).
@@ -453,16 +522,7 @@ TEST(StartCheck, ADamagedIndexFileIsRebuiltLikeAMissingOne) {
     }
     const std::string mdx = inst.path("DK_B", "SPISOK32.MDX");
     const std::vector<std::string> tags = Installation::mdxTags(mdx);
-    {
-        // The second tag's key type becomes one no index holds.
-        std::string d = Installation::bytes(mdx);
-        const auto u32 = [&](size_t o) {
-            return size_t(uint8_t(d[o])) | size_t(uint8_t(d[o + 1])) << 8 |
-                   size_t(uint8_t(d[o + 2])) << 16;
-        };
-        d.at(u32(544 + 32) * 512 + 9) = 'L';
-        std::ofstream(mdx, std::ios::binary | std::ios::trunc) << d;
-    }
+    damageSecondTag(mdx);
     const std::string sound = Installation::bytes(inst.path("DK_S", "K7SOCR.MDX"));
     RecordingHost host;
     std::string message;

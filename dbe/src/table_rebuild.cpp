@@ -36,6 +36,29 @@ struct TableRebuild::State {
         }
         done = true;
     }
+
+    // The error as the user knows the table: the new files are the table's own to him.
+    Error named(const Error& e) const {
+        std::vector<std::pair<std::string, std::string>> names{{tmp, path}};
+        if (!mdxPath.empty()) names.emplace_back(recovery::tempPath(mdxPath), mdxPath);
+        const auto rename = [&](std::string text) {
+            for (const auto& [from, to] : names)
+                for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+                    text.replace(at, from.size(), to);
+            return text;
+        };
+        Error::Context context = e.context();
+        for (std::string& c : context) c = rename(c);
+        return Error(e.code(), context, rename(e.what()));
+    }
+    // Rethrows the error being handled, an engine error as named() gives it.
+    [[noreturn]] void rethrowNamed() const {
+        try {
+            throw;
+        } catch (const Error& e) {
+            throw named(e);
+        }
+    }
 };
 
 TableRebuild::TableRebuild(const Table& target) : s_(std::make_unique<State>()) {
@@ -75,7 +98,7 @@ TableRebuild::TableRebuild(const Table& target) : s_(std::make_unique<State>()) 
         s.fresh.open();
     } catch (...) {
         s.abandon();
-        throw;
+        s.rethrowNamed();
     }
 }
 
@@ -89,6 +112,10 @@ Table& TableRebuild::table() {
 
 const std::string& TableRebuild::path() const {
     return s_->path;
+}
+
+Error TableRebuild::tableError(const Error& e) const {
+    return s_->named(e);
 }
 
 void TableRebuild::commit() {
@@ -127,7 +154,7 @@ void TableRebuild::commit() {
         } else {
             s.abandon();
         }
-        throw;
+        s.rethrowNamed();
     }
     s.done = true;
     s.held.close();

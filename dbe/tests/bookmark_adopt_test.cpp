@@ -15,7 +15,7 @@ void makeTable(const std::string& path, int rows) {
     t.open();
     for (int i = 1; i <= rows; ++i) {
         t.append();
-        t.field("NAME").setAsString("n" + std::to_string(i));
+        t.field("NAME").setAsString(std::string("n").append(std::to_string(i)));
         t.post();
     }
 }

@@ -77,7 +77,7 @@ inline std::string keyOf(const MiniDbf& dbf, size_t rec, const std::string& expr
             const std::string f = term.substr(4, term.find(',') - 4);
             const int w = std::stoi(term.substr(term.find(',') + 1));
             char buf[64];
-            std::snprintf(buf, sizeof buf, "%*.0f", w, std::stod("0" + trim(dbf.value(rec, f))));
+            std::snprintf(buf, sizeof buf, "%*.0f", w, std::stod(std::string("0").append(trim(dbf.value(rec, f)))));
             key += buf;
         } else {
             key += dbf.value(rec, term);

@@ -136,7 +136,7 @@ TEST_F(QueryTest, StatementsOfThePrograms) {
     const size_t headerLen =
         static_cast<unsigned char>(bytes[8]) | (static_cast<unsigned char>(bytes[9]) << 8);
     EXPECT_EQ(bytes.substr(headerLen + 2 * 27, 27),
-              "*" + w("Иванов") + "2" + std::string(13, ' ') + "x" + std::string(5, ' '));
+              std::string("*").append(w("Иванов")) + "2" + std::string(13, ' ') + "x" + std::string(5, ' '));
 }
 
 TEST_F(QueryTest, ResultRow) {

@@ -107,7 +107,7 @@ void openShared(Table& t, const std::string& path, const std::string& tag = {}) 
                 const int nom = next++;
                 t.append();
                 t.field("NOM").setAsInteger(nom);
-                t.field("NAME").setAsString("W" + std::to_string(id) + " " + std::to_string(nom));
+                t.field("NAME").setAsString(std::string("W").append(std::to_string(id)) + " " + std::to_string(nom));
                 t.post();
                 mine.push_back(nom);
                 say(fd, "A " + std::to_string(nom));

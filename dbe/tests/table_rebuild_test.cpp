@@ -13,6 +13,7 @@
 #include <random>
 
 #include "dbe/error.h"
+#include "fault_fs.h"
 #include "reliability_util.h"
 #include "table_test_util.h"
 
@@ -124,6 +125,64 @@ TEST(TableRebuild, WithoutACommitTheTableStaysByteForByte) {
         EXPECT_EQ(dbetest::readBytes(dir.file("T.mdx")), mdx);
         EXPECT_EQ(dbetest::strayFiles(dir.path()), std::vector<std::string>{});
         EXPECT_EQ(std::filesystem::exists(dir.file("T.mdx")), c.withIndex);
+    }
+}
+
+// A file system on which files whose names end so cannot be created, as in a folder that
+// refuses new files.
+class RefusesNewFiles final : public ForwardingFileSystem {
+public:
+    explicit RefusesNewFiles(std::string ending) : ending_(std::move(ending)) {}
+    std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+        if (mode == OpenMode::Create && path.ends_with(ending_))
+            throw Error(code::FileNoAccess, {"File: " + path, "open: Permission denied"});
+        return ForwardingFileSystem::open(path, mode);
+    }
+
+private:
+    std::string ending_;
+};
+
+// The new files are the rebuild's own business: what fails while the new table is made,
+// filled or put in place names the table's own files, never NAME.dbf.tmp or its index.
+TEST(TableRebuild, ItsErrorsNameTheTablesFilesNotTheNewOnes) {
+    struct Case {
+        const char* what;
+        const char* refused;  // the new file that cannot be created, or nullptr
+        uint16_t code;
+        const char* named;  // the table's file the error names
+    };
+    const Case cases[] = {
+        {"the new table cannot be created", "T.dbf.tmp", code::FileNoAccess, "T.dbf"},
+        {"its new index cannot be created", "T.mdx.tmp", code::FileNoAccess, "T.mdx"},
+        {"a value the new table cannot take", nullptr, code::MaxValue, "T.dbf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbetest::ScratchDir dir;
+        const std::string path = dir.file("T.dbf");
+        dbetest::makeIndexedTable(path, 4, 1);
+        RefusesNewFiles files(c.refused ? c.refused : "\n");
+        dbe::testing::ScopedFileSystem use(files);
+        std::string message;
+        uint16_t got = 0;
+        try {
+            TableRebuild rb(Named(path).t);
+            try {
+                fill(rb.table(), newRows(2));
+                if (!c.refused) rb.table().field("NOM").setAsFloat(123456789012.0);  // N(11)
+                rb.commit();
+            } catch (const Error& e) {
+                throw rb.tableError(e);
+            }
+        } catch (const Error& e) {
+            got = e.code();
+            message = e.what();
+        }
+        EXPECT_EQ(got, c.code) << message;
+        EXPECT_NE(message.find(dir.file(c.named) + "\n"), std::string::npos) << message;
+        EXPECT_EQ(message.find(".tmp"), std::string::npos) << message;
+        EXPECT_EQ(lastErrorInfo().context[0].find(".tmp"), std::string::npos);
     }
 }
 

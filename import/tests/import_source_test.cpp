@@ -94,7 +94,9 @@ TEST(ImportSource, FilesOfEachKindAreCheckedInOrderAndTheFirstMissingOneIsNamed)
         std::string want = c.notice;
         if (const size_t at = want.find("{IMP}"); at != std::string::npos) want.replace(at, 5, program + "/IMP");
         EXPECT_EQ(notices, want.empty() ? std::vector<std::string>{} : std::vector<std::string>{want});
-        if (c.kind == 2 || c.kind == 3) EXPECT_EQ(src.sourceDir, folder);
+        if (c.kind == 2 || c.kind == 3) {
+            EXPECT_EQ(src.sourceDir, folder);
+        }
         if (opens) {
             EXPECT_EQ(src.kind, c.kind);
             EXPECT_EQ(src.sprDir, c.kind == 2 ? program + "/IMP" : "");

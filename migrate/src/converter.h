@@ -11,6 +11,10 @@
 #include "migration_host.h"
 #include "migration_tables.h"
 
+namespace dbe {
+class TableRebuild;
+}
+
 namespace migr {
 
 // Version codes: the item indexes of the version list.
@@ -56,6 +60,8 @@ class Converter {
     // chose to go on.
     bool sourceFound(const std::string& entry);
     bool convertTable(const TableSpec& spec);
+    // The field walk and the conversion's own values, one new record per source record.
+    void copyRecords(const TableSpec& spec, dbe::TableRebuild& rebuild);
 
     MigrationContext ctx_;
     ConversionHost& host_;

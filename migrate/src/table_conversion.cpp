@@ -138,6 +138,21 @@ bool Converter::convertTable(const TableSpec& s) {
     target.setTableName(s.target);
     target.setIndexName("");
     dbe::TableRebuild rebuild(target);
+    try {
+        copyRecords(s, rebuild);
+        mnp.close();
+        rebuild.commit();
+    } catch (const dbe::Error& e) {
+        throw rebuild.tableError(e);  // the user knows the target, not the new table beside it
+    }
+    src.close();
+    host_.setGaugeProgress(total);
+    return true;
+}
+
+void Converter::copyRecords(const TableSpec& s, dbe::TableRebuild& rebuild) {
+    dbe::Table& src = t_.tbOld;
+    dbe::Table& mnp = t_.tbMnp;
     dbe::Table& dst = rebuild.table();
     for (const char* name : targetNeeds(s.kind)) dst.field(name);
 
@@ -203,12 +218,6 @@ bool Converter::convertTable(const TableSpec& s) {
         dst.post();
         host_.setGaugeProgress(++progress);
     }
-
-    mnp.close();
-    rebuild.commit();
-    src.close();
-    host_.setGaugeProgress(total);
-    return true;
 }
 
 bool Converter::ConvertSpisok() {

@@ -27,6 +27,7 @@ struct EdgeCase {
     const char* target = "SPISOK32";   // a table that held one record before
     size_t targetRecords = 0;          // after a conversion that gave true
     bool mainFolderElsewhere = false;  // the existence check looks in an empty folder
+    bool errorNamesTarget = false;     // the error is the target's and names its file
 };
 
 auto spisok23 = [](migr::Converter& c) { return c.ConvertSpisok23(); };
@@ -78,7 +79,7 @@ const EdgeCase kCases[] = {
          i.make("SPISOK32.DBF", without(spisok32Defs(), "ISSPRAV"), {{{"NOM", "99"}}});
          i.make("spisok23.dbf", spisok23Defs());
      },
-     spisok23, migr::kAnswerNo, false, dbe::code::InvalidFieldName},
+     spisok23, migr::kAnswerNo, false, dbe::code::InvalidFieldName, true, "SPISOK32", 0, false, true},
     {"LookupTableMissing",
      [](Installation& i) {
          i.make("spisok23.dbf", spisok23Defs(), spisok23Rows());
@@ -111,14 +112,14 @@ const EdgeCase kCases[] = {
              {{{"IDDOK", "1"}, {"SUMRASH", "5"}}, {{"IDDOK", "2"}, {"SUMRASH", "123456789.01"}}});
      },
      [](migr::Converter& c) { return c.ConvertSvBase22(); }, migr::kAnswerNo, false,
-     dbe::code::MaxValue, true, "SvBase32"},
+     dbe::code::MaxValue, true, "SvBase32", 0, false, true},
     {"ALineSumTheTargetCannotTake",
      [](Installation& i) {
          i.make("doxod.dbf", {C("IDDOK", 8), C("KOD", 4), F("SUM", 15, 0)},
                 {{{"IDDOK", "1"}, {"SUM", "5"}}, {{"IDDOK", "2"}, {"SUM", "100000000000000"}}});
      },
      [](migr::Converter& c) { return c.ConvertDoxod(); }, migr::kAnswerNo, false,
-     dbe::code::MaxValue, true, "Doxod22"},
+     dbe::code::MaxValue, true, "Doxod22", 0, false, true},
 };
 
 void PrintTo(const EdgeCase& c, std::ostream* os) {
@@ -158,12 +159,19 @@ TEST_P(ConversionEdge, Behaves) {
     migr::Converter c({mainFolder, migr::kVersion23}, host, tables);
     bool result = false;
     uint16_t error = 0;
+    std::string message;
     try {
         result = k.run(c);
     } catch (const dbe::Error& e) {
         error = e.code();
+        message = e.what();
     }
-    EXPECT_EQ(error, k.error);
+    EXPECT_EQ(error, k.error) << message;
+    // The error box names the tables the user knows, never the new table of the conversion.
+    EXPECT_EQ(message.find(".tmp"), std::string::npos) << message;
+    if (k.errorNamesTarget) {
+        EXPECT_NE(message.find(inst.mainFolder() + dbf), std::string::npos) << message;
+    }
     if (!k.error) {
         EXPECT_EQ(result, k.result);
     }

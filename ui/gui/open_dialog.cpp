@@ -37,7 +37,16 @@ QString sameNameAnyCase(const QDir& folder, const QString& name) {
 // up whatever its case in the folder shown.
 class AnyCaseFileDialog : public QFileDialog {
   public:
-    using QFileDialog::QFileDialog;
+    AnyCaseFileDialog(QWidget* owner, const QString& title) : QFileDialog(owner, title) {
+        // In every folder the user goes into, the name is spelled as that folder holds it, so
+        // that the open button takes a proposed name at once (it checks letter for letter).
+        connect(this, &QFileDialog::directoryEntered, this, [this](const QString& folder) {
+            auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!edit) return;
+            const QString real = sameNameAnyCase(QDir(folder), edit->text());
+            if (!real.isEmpty() && real != edit->text()) edit->setText(real);
+        });
+    }
 
   protected:
     void accept() override {

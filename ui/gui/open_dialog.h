@@ -1,7 +1,8 @@
 // The open dialog of the windows: a title, a proposed file name, an initial folder and a
 // one-entry filter written "description|pattern1;pattern2". The chosen file and its folder
 // must exist; there is no read-only box. File names match the patterns whatever their
-// letter case (the programs' files come from Windows), and so do a proposed or typed name.
+// letter case (the programs' files come from Windows), and so do a proposed or typed name; a
+// proposed name is shown as the folder shown spells it, in each folder the user goes into.
 #pragma once
 
 #include <QString>

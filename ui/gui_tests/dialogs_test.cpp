@@ -148,6 +148,90 @@ TEST(OpenDialog, ProposedOrTypedNameFindsTheFileWhateverItsCase) {
     }
 }
 
+// The proposed name, as the folder shown spells it: in the folder the dialog opens in and in
+// each folder the user goes into, "Открыть" opens the proposed file at once. A folder without
+// it leaves the name as it stands ("..": the button to the folder above).
+TEST(OpenDialog, TheProposedNameIsSpelledAsTheFolderShownHoldsIt) {
+    QTemporaryDir dir;
+    const QDir top(dir.path());
+    for (const char* sub : {"low", "up", "none"}) ASSERT_TRUE(top.mkdir(sub));
+    for (const char* name : {"low/spisok.dbf", "up/SPISOK.DBF", "none/doxod.dbf"}) {
+        QFile f(top.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        const char* start;          // the initial folder, below the temporary one
+        QStringList entered;        // folders the user goes into (Enter on one), in order
+        const char* name;           // the name the dialog then proposes
+        const char* opened;         // the file "Открыть" opens; nullptr: it is disabled
+    };
+    const std::vector<Case> cases = {
+        {"", {}, "Spisok.dbf", nullptr},
+        {"up", {}, "SPISOK.DBF", "up/SPISOK.DBF"},
+        {"", {"low"}, "spisok.dbf", "low/spisok.dbf"},
+        {"", {"up"}, "SPISOK.DBF", "up/SPISOK.DBF"},
+        {"", {"none"}, "Spisok.dbf", nullptr},
+        {"low", {"..", "up"}, "SPISOK.DBF", "up/SPISOK.DBF"},
+    };
+    for (const Case& c : cases) {
+        const QString trace = QString::fromUtf8(c.start) + " > " + c.entered.join(" > ");
+        SCOPED_TRACE(trace.toStdString());
+        ui::OpenDialog dlg;
+        dlg.setTitle("Выбор файла списка");
+        dlg.setFileName("Spisok.dbf");
+        dlg.setFilter("Список (Spisok.dbf)|Spisok.dbf");
+        dlg.setInitialDir(*c.start ? top.filePath(c.start) : top.path());
+        QString name;
+        bool enabled = true;
+        guitest::answerNextModal([&](QWidget* w) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            ASSERT_TRUE(d);
+            // the view the dialog shows, the list or the details
+            auto* view = d->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+            if (view && !view->isVisible()) view = d->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* box = d->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            ASSERT_TRUE(view && edit && box);
+            QPushButton* open = box->button(QDialogButtonBox::Open);
+            ASSERT_TRUE(open);
+            for (const QString& folder : c.entered) {
+                if (folder == "..") {
+                    auto* up = d->findChild<QAbstractButton*>(QStringLiteral("toParentButton"));
+                    ASSERT_TRUE(up);
+                    const QString below = d->directory().absolutePath();
+                    up->click();
+                    ASSERT_TRUE(guitest::waitFor([&] { return d->directory().absolutePath() != below; }));
+                    continue;
+                }
+                QModelIndex at;
+                ASSERT_TRUE(guitest::waitFor([&] {
+                    const QModelIndex root = view->rootIndex();
+                    for (int i = 0; i < view->model()->rowCount(root); ++i)
+                        if (view->model()->index(i, 0, root).data().toString() == folder)
+                            at = view->model()->index(i, 0, root);
+                    return at.isValid() && !view->visualRect(at).isEmpty();  // listed and laid out
+                }, 15000)) << "folder not listed: " << folder.toStdString();
+                view->setCurrentIndex(at);
+                QTest::keyClick(view, Qt::Key_Return);
+                ASSERT_TRUE(guitest::waitFor([&] { return d->directory().dirName() == folder; }));
+            }
+            guitest::waitFor([&] { return edit->text() == QString::fromUtf8(c.name) && open->isEnabled() == bool(c.opened); });
+            name = edit->text();
+            enabled = open->isEnabled();
+            if (enabled)
+                open->click();
+            else
+                d->reject();
+        });
+        EXPECT_EQ(dlg.execute(), bool(c.opened));
+        EXPECT_EQ(name, QString::fromUtf8(c.name));
+        EXPECT_EQ(enabled, bool(c.opened));
+        if (c.opened) {
+            EXPECT_EQ(dlg.fileName(), top.filePath(c.opened));
+        }
+    }
+}
+
 TEST(FindDialog, DownIsPresetCaseAndWordHiddenEveryPressIsARequest) {
     QWidget owner;
     ui::FindDialog d(&owner);

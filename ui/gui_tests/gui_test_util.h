@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -187,11 +188,6 @@ inline void saveScreenShot(const QString& name) {
 // (cmake/with_window_manager.sh); there they wait for it before they show a window.
 inline bool underWindowManager() { return qEnvironmentVariableIsSet("DK_WINDOW_MANAGER"); }
 
-inline bool waitForWindowManager(int timeoutMs = 60000) {
-    if (!underWindowManager()) return true;
-    return waitFor([] { return !ui::x11WindowManager().isEmpty(); }, timeoutMs);
-}
-
 // Waits until the window is shown and, under a window manager, mapped in its frame.
 inline bool waitFramed(QWidget* w, int timeoutMs = 30000) {
     return waitFor(
@@ -201,6 +197,28 @@ inline bool waitFramed(QWidget* w, int timeoutMs = 30000) {
                    (!underWindowManager() || !h->frameMargins().isNull());
         },
         timeoutMs);
+}
+
+// Waits until the window manager frames windows. It announces itself before it manages them,
+// and a window mapped in between is never framed: so it counts as up once a probe window has
+// come up in a frame (then the probe is closed). A probe that stays unframed for a while is
+// mapped anew, since it may have come before the window manager. Once per process: the main
+// of the GUI tests calls it before the first test.
+inline bool waitForWindowManager(int timeoutMs = 60000) {
+    static bool framing = !underWindowManager();
+    if (framing) return true;
+    QElapsedTimer clock;
+    clock.start();
+    if (!waitFor([] { return !ui::x11WindowManager().isEmpty(); }, timeoutMs)) return false;
+    QWidget probe;
+    probe.setWindowTitle(QStringLiteral("window manager probe"));
+    probe.setGeometry(40, 40, 160, 90);
+    for (int tryMs = 1000; !framing && clock.elapsed() < timeoutMs; tryMs = std::min(2 * tryMs, 8000)) {
+        probe.show();
+        framing = waitFramed(&probe, tryMs);
+        probe.hide();
+    }
+    return framing;
 }
 
 // The window's frame rectangle as the window system reports it.

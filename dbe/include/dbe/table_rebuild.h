@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "dbe/error.h"
 #include "dbe/table.h"
 
 namespace dbe {
@@ -34,6 +35,9 @@ class TableRebuild {
     Table& table();
     // The table's file.
     const std::string& path() const;
+    // An error met while filling table(), as the user knows the table: the new files (which he
+    // never sees) named as the table's own. The rebuild's own errors come so already.
+    Error tableError(const Error& e) const;
 
     // Closes the new table (an unposted record is discarded) and puts it in the table's place.
     // On failure the table is untouched, or, when the failure came after its file was

@@ -1,6 +1,8 @@
 #include "arguments.h"
 
+#include <algorithm>
 #include <charconv>
+#include <functional>
 #include <limits>
 
 namespace dkgen {
@@ -31,7 +33,7 @@ const char* UsageText() {
            "four DK_B tables that only the index list names (KD32_, KDO32_, KDS32_, KV32_).\n"
            "The same arguments give the same files. --indexes also writes each table's\n"
            "production index (.mdx) with the tags of the program's index list.\n"
-           "--kladr writes a KLADR classifier (kladr.dbf, street.dbf) into DIR: N records of\n"
+           "--kladr writes a KLADR classifier (KLADR.dbf, STREET.dbf) into DIR: N records of\n"
            "districts, towns and settlements (default 2000, the region records included) and N\n"
            "records of streets and houses (default 10000) for the regions 01 to R (default 89).\n"
            "--imp writes the DOS reference tables of the import (kldok.dbf, k0str.dbf,\n"
@@ -47,6 +49,37 @@ const char* UsageText() {
 Arguments ParseArguments(const std::vector<std::string>& args) {
     Arguments a;
     bool statementsGiven = false, linesGiven = false;
+    constexpr uint64_t maxCount = std::numeric_limits<uint32_t>::max() / 2;
+    using Setter = std::function<void(const std::string& opt, const std::string& value)>;
+    // The options that take a value, and what each does with it.
+    const std::pair<const char*, Setter> withValue[] = {
+        {"--base", [&](auto&, auto& v) { a.baseDir = v; }},
+        {"--sprav", [&](auto&, auto& v) { a.spravDir = v; }},
+        {"--persons", [&](auto& o, auto& v) { a.data.persons = static_cast<uint32_t>(number(o, v, maxCount)); }},
+        {"--statements",
+         [&](auto& o, auto& v) {
+             a.data.statements = static_cast<uint32_t>(number(o, v, maxCount));
+             statementsGiven = true;
+         }},
+        {"--lines",
+         [&](auto& o, auto& v) {
+             a.data.lines = number(o, v, uint64_t(maxCount) * 16);
+             linesGiven = true;
+         }},
+        {"--seed", [&](auto& o, auto& v) { a.data.seed = number(o, v, std::numeric_limits<uint64_t>::max()); }},
+        {"--kladr", [&](auto&, auto& v) { a.kladrDir = v; }},
+        {"--imp", [&](auto&, auto& v) { a.impDir = v; }},
+        {"--dos", [&](auto&, auto& v) { a.dosDir = v; }},
+        {"--same-as", [&](auto&, auto& v) { a.sameAsDir = v; }},
+        {"--same", [&](auto& o, auto& v) { a.same = static_cast<uint32_t>(number(o, v, maxCount)); }},
+        {"--kladr-records", [&](auto& o, auto& v) { a.classifier.kladrRecords = number(o, v, maxCount); }},
+        {"--street-records", [&](auto& o, auto& v) { a.classifier.streetRecords = number(o, v, maxCount); }},
+        {"--kladr-regions",
+         [&](auto& o, auto& v) {
+             a.classifier.regions = static_cast<int>(number(o, v, 89));
+             if (a.classifier.regions == 0) throw UsageError("--kladr-regions needs a number from 1 to 89");
+         }},
+    };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& opt = args[i];
         if (opt == "--help" || opt == "-h") {
@@ -57,45 +90,11 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
             a.indexes = true;
             continue;
         }
-        if (i + 1 >= args.size()) throw UsageError(opt.rfind("--", 0) == 0
-                                                       ? opt + " needs a value"
-                                                       : "unknown argument '" + opt + "'");
-        const std::string& value = args[++i];
-        constexpr uint64_t maxCount = std::numeric_limits<uint32_t>::max() / 2;
-        if (opt == "--base") {
-            a.baseDir = value;
-        } else if (opt == "--sprav") {
-            a.spravDir = value;
-        } else if (opt == "--persons") {
-            a.data.persons = static_cast<uint32_t>(number(opt, value, maxCount));
-        } else if (opt == "--statements") {
-            a.data.statements = static_cast<uint32_t>(number(opt, value, maxCount));
-            statementsGiven = true;
-        } else if (opt == "--lines") {
-            a.data.lines = number(opt, value, uint64_t(maxCount) * 16);
-            linesGiven = true;
-        } else if (opt == "--seed") {
-            a.data.seed = number(opt, value, std::numeric_limits<uint64_t>::max());
-        } else if (opt == "--kladr") {
-            a.kladrDir = value;
-        } else if (opt == "--imp") {
-            a.impDir = value;
-        } else if (opt == "--dos") {
-            a.dosDir = value;
-        } else if (opt == "--same-as") {
-            a.sameAsDir = value;
-        } else if (opt == "--same") {
-            a.same = static_cast<uint32_t>(number(opt, value, maxCount));
-        } else if (opt == "--kladr-records") {
-            a.classifier.kladrRecords = number(opt, value, maxCount);
-        } else if (opt == "--street-records") {
-            a.classifier.streetRecords = number(opt, value, maxCount);
-        } else if (opt == "--kladr-regions") {
-            a.classifier.regions = static_cast<int>(number(opt, value, 89));
-            if (a.classifier.regions == 0) throw UsageError("--kladr-regions needs a number from 1 to 89");
-        } else {
-            throw UsageError("unknown argument '" + opt + "'");
-        }
+        const auto known = std::find_if(std::begin(withValue), std::end(withValue),
+                                        [&](const auto& o) { return opt == o.first; });
+        if (known == std::end(withValue)) throw UsageError("unknown argument '" + opt + "'");
+        if (i + 1 >= args.size()) throw UsageError(opt + " needs a value");
+        known->second(opt, args[++i]);
     }
     a.classifier.seed = a.data.seed;
     if (a.baseDir.empty() != a.spravDir.empty() ||

@@ -219,8 +219,10 @@ void putStatement(Prng& rng, const Row& st, const Row& person, Row& out) {
         out.set("DATAVID", dbe::Date(dsved.serial() + static_cast<int32_t>(rng.range(0, 10))));
     out.set("OSH", textOf(person, "INNFL").empty() ? fromUtf8("Нет ИНН") : std::string())
         .set("NOSIT", fromUtf8(rng.chance(700) ? "дискета" : "бумага"));
-    for (int m = 1; m <= 12; ++m)
-        out.set("S" + std::to_string(m), number(("SOVDOH" + std::to_string(m)).c_str()));
+    for (int m = 1; m <= 12; ++m) {
+        const std::string month = std::to_string(m);
+        out.set(std::string("S").append(month), number(std::string("SOVDOH").append(month).c_str()));
+    }
 }
 
 }  // namespace

@@ -55,8 +55,8 @@ std::vector<RegionInfo> buildRegions() {
     };
     std::vector<RegionInfo> out;
     for (int i = 0; i < 89; ++i) {
-        std::string code = std::to_string(i + 1);
-        if (code.size() < 2) code.insert(0, "0");
+        std::string code = i + 1 < 10 ? "0" : "";
+        code += std::to_string(i + 1);
         out.push_back({code, fromUtf8(names[i][0]), names[i][1]});
     }
     return out;

@@ -281,3 +281,30 @@ TEST(DkgenArguments, DefaultsAndBadCommandLines) {
     };
     for (const auto& args : bad) EXPECT_THROW(ParseArguments(args), UsageError) << args.size();
 }
+
+// What a bad command line is told: an option it does not know is called unknown wherever it
+// stands, the last one too; a known one given last lacks its value.
+TEST(DkgenArguments, TheMessageNamesWhatIsWrong) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--base", "b", "--sprav", "s", "--colour"}, "unknown argument '--colour'"},
+        {{"--base", "b", "--sprav", "s", "--colour", "red"}, "unknown argument '--colour'"},
+        {{"--colour", "--base", "b", "--sprav", "s"}, "unknown argument '--colour'"},
+        {{"--base", "b", "--sprav", "s", "extra"}, "unknown argument 'extra'"},
+        {{"--base", "b", "--sprav", "s", "--persons"}, "--persons needs a value"},
+        {{"--kladr"}, "--kladr needs a value"},
+        {{"--base", "b", "--sprav", "s", "--indexes", "--seed"}, "--seed needs a value"},
+    };
+    for (const Case& c : cases) {
+        std::string message;
+        try {
+            ParseArguments(c.args);
+        } catch (const UsageError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, c.message) << c.args.back();
+    }
+}
