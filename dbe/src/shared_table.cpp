@@ -12,6 +12,7 @@
 #include "dbe/error.h"
 #include "file_room.h"
 #include "production_index.h"
+#include "rollback.h"
 #include "table_lock.h"
 
 namespace dbe {
@@ -80,15 +81,20 @@ std::string SharedTable::realPath(const std::string& path) {
 }
 
 bool SharedTable::isOpenInProcess(const std::string& path) {
+    return find(path) != nullptr;
+}
+
+std::shared_ptr<SharedTable> SharedTable::find(const std::string& path) {
     std::lock_guard lock(gRegistryMutex);
     auto it = registry().find(realPath(path));
-    if (it == registry().end()) return false;
+    if (it == registry().end()) return nullptr;
     auto sp = it->second.lock();
-    return sp && sp->users_ > 0;
+    return sp && sp->users_ > 0 ? sp : nullptr;
 }
 
 std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool exclusive,
                                                   bool indexRequired) {
+    journal::recoverFolder(folderOf(path), path);
     const std::string real = realPath(path);
     std::lock_guard lock(gRegistryMutex);
     auto& reg = registry();
@@ -345,14 +351,14 @@ void SharedTable::beginChange() {
 }
 
 void SharedTable::notifyChanging(uint32_t recno, const uint8_t* before, const uint8_t* after) {
-    guardObservers([&] {
-        for (auto* o : observers_) o->recordChanging(*this, recno, before, after);
-    });
+    // The undo log first: what it cannot write refuses the change before the index is touched.
+    for (auto* o : observers_) o->recordChanging(*this, recno, before, after);
+    if (index_) guardObservers([&] { index_->recordChanging(*this, recno, before, after); });
 }
 
-// An observer may refuse a change before it writes anything (that error passes as it is);
-// an observer whose own file write failed (the index) has left derived data half changed:
-// the table is then broken, so its writer mark stays and the next open rebuilds.
+// The index may refuse a change before it writes anything (that error passes as it is); an
+// index whose own file write failed has left derived data half changed: the table is then
+// broken, so its writer mark stays and the next open rebuilds.
 void SharedTable::guardObservers(const std::function<void()>& notify) {
     try {
         notify();
@@ -373,6 +379,12 @@ void SharedTable::guardObservers(const std::function<void()>& notify) {
         broken_ = true;
         throw;
     }
+}
+
+void SharedTable::sync() {
+    if (!writable_) return;
+    file_->sync();
+    if (index_) index_->file().flush();
 }
 
 void SharedTable::markBroken() {
@@ -464,7 +476,7 @@ void SharedTable::writeRecord(uint32_t recno, const uint8_t* bytes) {
     if (recno == 0 || recno > recordCount())
         throw Error(code::RecordNotFound, {"Table: " + path_, "record " + std::to_string(recno)});
     SequenceScope sequence(*this);
-    if (!observers_.empty()) {
+    if (!observers_.empty() || index_) {
         std::vector<uint8_t> before(header_.recordLen);
         readRecord(recno, before.data());
         notifyChanging(recno, before.data(), bytes);
@@ -561,9 +573,8 @@ void SharedTable::trimEnd() {
 void SharedTable::empty() {
     checkWritable();
     beginChange();
-    guardObservers([&] {
-        for (auto* o : observers_) o->tableEmptying(*this);
-    });
+    for (auto* o : observers_) o->tableEmptying(*this);
+    if (index_) guardObservers([&] { index_->tableEmptying(*this); });
     try {
         present_ = 0;
         file_->truncate(header_.headerLen + 1);  // room for the end mark: no growth after it
@@ -606,9 +617,7 @@ void SharedTable::downgradeLock() {
 }
 
 void SharedTable::setIndex(std::unique_ptr<ProductionIndex> index) {
-    if (index_) removeObserver(index_.get());
     index_ = std::move(index);
-    if (index_) observers_.insert(observers_.begin(), index_.get());
 }
 
 void SharedTable::updateFieldIndexFlags() {
