@@ -45,14 +45,33 @@ struct Database::Impl final : RecordObserver {
             if (logged[i] == &t) return static_cast<uint16_t>(i);
         if (logged.size() > UINT16_MAX)
             throw Error(code::DbLimit, {"Database: " + name, "too many tables in one transaction"});
-        if (!journal) journal = journal::JournalFile::create(folder, name);
         std::string file = t.path();
         const std::string in = folder.back() == kPathSeparator ? folder : folder + kPathSeparator;
         if (file.compare(0, in.size(), in) == 0) file.erase(0, in.size());
+        // The recovery finds the table by this name in the folder of the journal.
+        if (!journal::isTableName(file))
+            throw Error(code::InvalidParam, {"Table: " + t.path(), "Database: " + name,
+                                             "a table outside the folder of the database cannot "
+                                             "take part in its transactions"});
         const auto number = static_cast<uint16_t>(logged.size());
-        journal->addTable(number, file, t.recordLen(), t.recordCount());
+        writeJournal(t, [&] {
+            if (!journal) journal = journal::JournalFile::create(folder, name);
+            journal->addTable(number, file, t.recordLen(), t.recordCount());
+        });
         logged.push_back(&t);
         return number;
+    }
+
+    // A write to the journal for a change of t; its failure refuses the change.
+    template <class F>
+    void writeJournal(const SharedTable& t, F write) {
+        try {
+            write();
+        } catch (const Error& e) {
+            throw Error(e.code(), {"Table: " + t.path(), "Database: " + name, e.context()[0],
+                                   "the journal of the transaction cannot be written: " +
+                                       e.context()[1]});
+        }
     }
 
     void recordChanging(SharedTable& t, uint32_t recno, const uint8_t* before,
@@ -63,17 +82,13 @@ struct Database::Impl final : RecordObserver {
             if (x.shared == &t && x.table == t.writer()) m = &x;
         if (!m) return;  // a table outside the connection writes at once
         // Written before the change reaches the table: what cannot be written refuses it.
-        try {
-            const uint16_t number = numberOf(t);
+        const uint16_t number = numberOf(t);
+        writeJournal(t, [&] {
             if (!before)
                 journal->addAppend(number, recno, after, t.recordLen());
             else
                 journal->addChange(number, recno, before, after, t.recordLen());
-        } catch (const Error& e) {
-            throw Error(e.code(), {"Table: " + t.path(), "Database: " + name, e.context()[0],
-                                   "the journal of the transaction cannot be written: " +
-                                       e.context()[1]});
-        }
+        });
         m->wrote = true;
     }
 
@@ -133,10 +148,10 @@ struct Database::Impl final : RecordObserver {
             std::vector<uint16_t> done;
             try {
                 const journal::Contents c = journal->read();
-                for (uint16_t k = 0; k < logged.size() && k < c.tables.size(); ++k) {
+                for (size_t k = 0; k < logged.size() && k < c.tables.size(); ++k) {
                     try {
-                        journal::undoTable(*logged[k], c, k, journal::Undo::Rollback);
-                        done.push_back(k);
+                        journal::undoTable(*logged[k], c, static_cast<uint16_t>(k), journal::Undo::Rollback);
+                        done.push_back(static_cast<uint16_t>(k));
                     } catch (...) {
                         if (!failed) failed = std::current_exception();
                     }

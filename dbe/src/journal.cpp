@@ -86,6 +86,18 @@ bool isJournal(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
+bool isTableName(const std::string& name) {
+    if (name.empty() || name.front() == kPathSeparator || name.back() == kPathSeparator) return false;
+    for (size_t at = 0; at <= name.size();) {
+        size_t end = name.find(kPathSeparator, at);
+        if (end == std::string::npos) end = name.size();
+        const std::string part = name.substr(at, end - at);
+        if (part.empty() || part == "." || part == "..") return false;
+        at = end + 1;
+    }
+    return true;
+}
+
 Contents parse(std::vector<uint8_t> bytes) {
     Contents c;
     c.bytes = std::move(bytes);
@@ -113,7 +125,7 @@ Contents parse(std::vector<uint8_t> bytes) {
                 t.recordLen = getU16(e + kEntryHead);
                 t.countAtStart = recno;
                 t.name.assign(reinterpret_cast<const char*>(e + kEntryHead + 2), body - 2);
-                ok = t.recordLen > 0 && !t.name.empty();
+                ok = t.recordLen > 0 && isTableName(t.name);
                 c.tables.push_back(std::move(t));
                 c.done.push_back(false);
             }

@@ -15,7 +15,7 @@
 //   number (8 bytes) and of every byte of the entry before it.
 //     Table  (1): a table's first change in the transaction. Record number: the table's record
 //                 count at that moment. Bytes: record length (u16), then the table's file name
-//                 (relative to the folder, or an absolute path). Tables are numbered 0, 1, ...
+//                 relative to the folder (no "." or ".." in it). Tables are numbered 0, 1, ...
 //                 in the order of their Table entries.
 //     Append (2): a record about to be appended. Bytes: the record as appended.
 //     Change (3): a record about to be overwritten (an edit or a deletion). Bytes: the record
@@ -52,7 +52,7 @@ inline constexpr const char* kSuffix = ".jnl";
 enum class Kind : uint8_t { Table = 1, Append = 2, Change = 3, Done = 4 };
 
 struct TableEntry {
-    std::string name;  // as written: relative to the journal's folder, or absolute
+    std::string name;  // relative to the journal's folder
     uint16_t recordLen = 0;
     uint32_t countAtStart = 0;
 };
@@ -130,6 +130,9 @@ class JournalFile {
 
 // Parses the bytes of a journal file: Contents::open false when they hold no open transaction.
 Contents parse(std::vector<uint8_t> bytes);
+// Whether a file name relative to a journal's folder stays inside it (no absolute path, no "."
+// or ".." part): only such tables take part in a transaction.
+bool isTableName(const std::string& name);
 
 }  // namespace journal
 }  // namespace dbe

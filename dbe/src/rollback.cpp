@@ -123,14 +123,12 @@ void recoverFolder(const std::string& folder, const std::string& tablePath) {
         }
         std::vector<uint16_t> done;
         bool all = true;
-        for (uint16_t k = 0; k < c.tables.size(); ++k) {
+        for (size_t k = 0; k < c.tables.size(); ++k) {
             if (c.done[k]) continue;
-            const TableEntry& e = c.tables[k];
-            const std::string table =
-                resolveCaseInsensitive(e.name[0] == kPathSeparator ? e.name : joinPath(folder, e.name));
+            const std::string table = resolveCaseInsensitive(joinPath(folder, c.tables[k].name));
             try {
-                recoverTable(table, c, k);
-                done.push_back(k);
+                recoverTable(table, c, static_cast<uint16_t>(k));
+                done.push_back(static_cast<uint16_t>(k));
             } catch (const Error& err) {
                 all = false;
                 if (mine || wanted.empty() || SharedTable::realPath(table) != wanted) continue;

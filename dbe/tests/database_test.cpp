@@ -551,3 +551,28 @@ TEST_F(Transactions, AnEnlistedTableTakesPartInOneTransaction) {
     });
     EXPECT_EQ(names("LINES"), "a b c d / 4");
 }
+
+// The recovery finds a table by its name in the journal's folder: a table opened through the
+// connection from outside that folder is refused its first change in a transaction, with
+// nothing of the change written.
+TEST_F(Transactions, ATableOutsideTheFolderCannotTakePart) {
+    dbe::testing::TempDir other;
+    {
+        Table t;
+        t.setDatabaseName(other.path());
+        t.setTableName("FAR");
+        t.createTable({{"NAME", LogicalType::Char, 20}});
+    }
+    const auto before = contentOf(other.file("FAR.dbf"));
+    Database db("dbGorn", "DK_B");
+    Table far;
+    openOn(far, "dbGorn", "../" + std::filesystem::path(other.path()).filename().string() + "/FAR");
+    db.startTransaction();
+    far.append();
+    far.field("NAME").setAsString("z");
+    EXPECT_EQ(errorCode([&] { far.post(); }), code::InvalidParam);
+    far.cancel();
+    db.rollback();
+    far.close();
+    EXPECT_EQ(contentOf(other.file("FAR.dbf")), before);
+}

@@ -16,6 +16,7 @@
 #include "dbe/database.h"
 #include "dbe/error.h"
 #include "fault_fs.h"
+#include "journal.h"
 #include "reliability_util.h"
 #include "shared_table.h"
 #include "table_test_util.h"
@@ -502,4 +503,15 @@ TEST(ReliabilityJournal, ARecordChangedByAnotherProgramAfterTheKillKeepsThatChan
     again.close();
     outside.close();
     EXPECT_EQ(dbetest::differences(t.lines), "");
+}
+
+// A journal names its tables relative to its folder, and a name that would lead out of it (a
+// journal written by something else) is not followed.
+TEST(ReliabilityJournal, TableNamesStayInTheJournalsFolder) {
+    const std::pair<const char*, bool> names[] = {
+        {"LINES.dbf", true}, {"SUB/LINES.dbf", true},   {"..LINES.dbf", true}, {"", false},
+        {"/etc/x.dbf", false}, {"../x.dbf", false},     {"SUB/../x.dbf", false}, {"./x.dbf", false},
+        {"SUB//x.dbf", false}, {"SUB/", false},         {"..", false},
+    };
+    for (const auto& [name, ok] : names) EXPECT_EQ(journal::isTableName(name), ok) << name;
 }
