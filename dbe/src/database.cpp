@@ -150,8 +150,9 @@ struct Database::Impl final : RecordObserver {
                 const journal::Contents c = journal->read();
                 for (size_t k = 0; k < logged.size() && k < c.tables.size(); ++k) {
                     try {
-                        journal::undoTable(*logged[k], c, static_cast<uint16_t>(k), journal::Undo::Rollback);
-                        done.push_back(static_cast<uint16_t>(k));
+                        const auto number = static_cast<uint16_t>(k);
+                        journal::undoTable(*logged[k], c, number, journal::Undo::Rollback);
+                        done.push_back(number);
                     } catch (...) {
                         if (!failed) failed = std::current_exception();
                     }
@@ -398,12 +399,13 @@ void Database::enlist(Table& table) {
     if (!table.active()) throw Error(code::TableNotOpen, {"Table: " + table.tableName()});
     for (const auto& m : d.members)
         if (m.table == &table) return;
-    const std::shared_ptr<SharedTable> shared = SharedTable::find(table.filePath());
-    if (!shared) throw Error(code::TableNotOpen, {"Table: " + table.tableName()});
-    if (SharedTable::realPath(folderOf(shared->path())) != SharedTable::realPath(d.folder))
-        throw Error(code::InvalidParam, {"Table: " + shared->path(), "Database: " + d.name,
+    SharedTable& shared = *table.shared_;
+    // Once for every statement of a run: the real paths only when the names differ.
+    const std::string in = folderOf(shared.path());
+    if (in != d.folder && SharedTable::realPath(in) != SharedTable::realPath(d.folder))
+        throw Error(code::InvalidParam, {"Table: " + shared.path(), "Database: " + d.name,
                                          "the table does not lie in the folder of the database"});
-    d.attach(table, *shared, true);
+    d.attach(table, shared, true);
 }
 
 bool Database::inTransaction() const {

@@ -87,7 +87,8 @@ bool isJournal(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 bool isTableName(const std::string& name) {
-    if (name.empty() || name.front() == kPathSeparator || name.back() == kPathSeparator) return false;
+    if (name.empty() || name.front() == kPathSeparator || name.back() == kPathSeparator)
+        return false;
     for (size_t at = 0; at <= name.size();) {
         size_t end = name.find(kPathSeparator, at);
         if (end == std::string::npos) end = name.size();
@@ -158,10 +159,12 @@ JournalFile::~JournalFile() {
     file_.reset();
 }
 
-std::unique_ptr<JournalFile> JournalFile::create(const std::string& folder, const std::string& label) {
+std::unique_ptr<JournalFile> JournalFile::create(const std::string& folder,
+                                                 const std::string& label) {
     FileSystem& fs = fileSystem();
     for (int attempt = 0; attempt < 4; ++attempt) {
-        const std::string path = joinPath(folder, fileLabel(label) + "." + recovery::uniqueId() + kSuffix);
+        const std::string path =
+            joinPath(folder, fileLabel(label) + "." + recovery::uniqueId() + kSuffix);
         auto file = fs.open(path, OpenMode::Create);
         // A program recovering the folder may hold the new empty file for a moment, and
         // removes it: try another name.
@@ -244,7 +247,8 @@ void JournalFile::add(Kind kind, uint16_t table, uint32_t recno, const uint8_t* 
     end_ += len;
 }
 
-void JournalFile::addTable(uint16_t table, const std::string& name, uint16_t recordLen, uint32_t count) {
+void JournalFile::addTable(uint16_t table, const std::string& name, uint16_t recordLen,
+                           uint32_t count) {
     std::vector<uint8_t> body(2 + name.size());
     putU16(body.data(), recordLen);
     std::memcpy(body.data() + 2, name.data(), name.size());

@@ -29,7 +29,8 @@ std::vector<std::string> journalsIn(const std::string& folder) {
     if (!dir) return out;
     while (dirent* e = ::readdir(dir)) {
         const std::string n = e->d_name;
-        if (n.size() > suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
+        if (n.size() > suffix.size() &&
+            n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
             out.push_back(joinPath(folder, n));
     }
     ::closedir(dir);
@@ -56,7 +57,8 @@ void recoverTable(const std::string& path, const Contents& c, uint16_t table) {
     Opened t(path);
     // A table of another layout, or with fewer records than the transaction found (emptied or
     // packed since), is no longer the one the journal describes.
-    if (t->recordLen() != c.tables[table].recordLen || t->recordCount() < c.tables[table].countAtStart)
+    if (t->recordLen() != c.tables[table].recordLen ||
+        t->recordCount() < c.tables[table].countAtStart)
         return;
     undoTable(*t, c, table, Undo::Recovery);
     t->sync();
@@ -88,7 +90,8 @@ void undoTable(SharedTable& t, const Contents& c, uint16_t table, Undo how) {
             } else {
                 // The journal's last change may have been cut short while its record was written.
                 const bool inFlight = it == c.changes.rbegin();
-                if (std::memcmp(now.data(), c.before(*it), len) == 0 || !(wrote || inFlight)) continue;
+                if (std::memcmp(now.data(), c.before(*it), len) == 0 || !(wrote || inFlight))
+                    continue;
             }
         }
         if (it->kind == Kind::Append) {
@@ -132,10 +135,10 @@ void recoverFolder(const std::string& folder, const std::string& tablePath) {
             } catch (const Error& err) {
                 all = false;
                 if (mine || wanted.empty() || SharedTable::realPath(table) != wanted) continue;
-                mine = std::make_exception_ptr(
-                    Error(err.code(), {"Table: " + table, "Journal: " + path,
-                                       "an interrupted transaction of the table cannot be rolled back",
-                                       err.what()}));
+                mine = std::make_exception_ptr(Error(
+                    err.code(),
+                    {"Table: " + table, "Journal: " + path,
+                     "an interrupted transaction of the table cannot be rolled back", err.what()}));
             }
         }
         try {

@@ -81,15 +81,11 @@ std::string SharedTable::realPath(const std::string& path) {
 }
 
 bool SharedTable::isOpenInProcess(const std::string& path) {
-    return find(path) != nullptr;
-}
-
-std::shared_ptr<SharedTable> SharedTable::find(const std::string& path) {
     std::lock_guard lock(gRegistryMutex);
     auto it = registry().find(realPath(path));
-    if (it == registry().end()) return nullptr;
+    if (it == registry().end()) return false;
     auto sp = it->second.lock();
-    return sp && sp->users_ > 0 ? sp : nullptr;
+    return sp && sp->users_ > 0;
 }
 
 std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool exclusive,

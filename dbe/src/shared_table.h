@@ -100,8 +100,6 @@ class SharedTable {
                                                 bool indexRequired = true);
     // Whether this process has the file (its real path) open through any Table.
     static bool isOpenInProcess(const std::string& path);
-    // The state of a file this process has open; nullptr when it has not.
-    static std::shared_ptr<SharedTable> find(const std::string& path);
     static std::string realPath(const std::string& path);
 
     SharedTable(const SharedTable&) = delete;

@@ -339,9 +339,11 @@ class JournalRefusing final : public ForwardingFileSystem {
   private:
     class Limited final : public ForwardingFile {
       public:
-        Limited(std::unique_ptr<File> f, JournalRefusing& fs) : ForwardingFile(std::move(f)), fs_(fs) {}
+        Limited(std::unique_ptr<File> f, JournalRefusing& fs)
+            : ForwardingFile(std::move(f)), fs_(fs) {}
         void write(uint64_t off, const void* buf, size_t n) override {
-            if (fs_.full) throw Error(code::NoDiskSpace, {"File: " + path(), "extend: No space left on device"});
+            if (fs_.full)
+                throw Error(code::NoDiskSpace, {"File: " + path(), "extend: No space left on device"});
             inner().write(off, buf, n);
         }
 

@@ -6,12 +6,12 @@
 // Afterwards every table opens as it was before a transaction or after its commit, every tag
 // agrees with the records, and nothing of the journal is left.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
-#include <signal.h>
 
 #include "dbe/database.h"
 #include "dbe/error.h"
@@ -26,7 +26,8 @@ using Fault = dbe::testing::FaultyFileSystem::Fault;
 
 namespace {
 
-void openOn(Table& t, const std::string& db, const std::string& name, const std::string& tag = "NOM") {
+void openOn(Table& t, const std::string& db, const std::string& name,
+            const std::string& tag = "NOM") {
     t.setDatabaseName(db);
     t.setTableName(name);
     t.setIndexName(tag);
@@ -41,7 +42,8 @@ void appendRow(Table& t, int nom) {
 }
 
 void findRow(Table& t, int nom) {
-    if (!t.findKey({std::to_string(nom)})) throw Error(code::RecordNotFound, {"NOM " + std::to_string(nom)});
+    if (!t.findKey({std::to_string(nom)}))
+        throw Error(code::RecordNotFound, {"NOM " + std::to_string(nom)});
 }
 
 void editRow(Table& t, int nom, const std::string& name) {
@@ -145,8 +147,8 @@ const auto kMixed = [](Table& l, Table& o) {
 class TearingFileSystem final : public ForwardingFileSystem {
   public:
     static constexpr int kTornStatus = 76;
-    std::string suffix;     // the files whose next write is torn
-    size_t keep = 0;        // bytes of it written (SIZE_MAX: all but the last)
+    std::string suffix;  // the files whose next write is torn
+    size_t keep = 0;     // bytes of it written (SIZE_MAX: all but the last)
     bool armed = false;
 
     std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
@@ -156,7 +158,8 @@ class TearingFileSystem final : public ForwardingFileSystem {
   private:
     class Handle final : public ForwardingFile {
       public:
-        Handle(std::unique_ptr<File> f, TearingFileSystem& fs) : ForwardingFile(std::move(f)), fs_(fs) {}
+        Handle(std::unique_ptr<File> f, TearingFileSystem& fs)
+            : ForwardingFile(std::move(f)), fs_(fs) {}
         void write(uint64_t off, const void* buf, size_t n) override {
             if (fs_.armed && path().ends_with(fs_.suffix)) {
                 const size_t k = fs_.keep == SIZE_MAX ? n - 1 : std::min(fs_.keep, n);
@@ -185,7 +188,9 @@ struct SweepCase {
     std::vector<Transaction> txs;
 };
 
-void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SweepCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class KillSweep : public ::testing::TestWithParam<SweepCase> {};
 
@@ -199,7 +204,8 @@ TEST_P(KillSweep, EveryTableIsAsBeforeATransactionOrAsAfterItsCommit) {
     {
         dbetest::ScratchDir dir(memoryFolder());
         start.copyTo(dir);
-        runTransactions(dir.path(), c.txs, [] {}, [&] { states.push_back(Tables::stateIn(dir.path())); });
+        runTransactions(
+            dir.path(), c.txs, [] {}, [&] { states.push_back(Tables::stateIn(dir.path())); });
     }
     if (c.txs.back().commit) {
         ASSERT_NE(states.front(), states.back()) << "the transactions changed nothing";
@@ -213,26 +219,32 @@ TEST_P(KillSweep, EveryTableIsAsBeforeATransactionOrAsAfterItsCommit) {
         dbe::testing::FaultyFileSystem fs;
         {
             dbe::testing::ScopedFileSystem use(fs);
-            runTransactions(dir.path(), c.txs, [&] { fs.arm(0, Fault::Kill); }, [&] { ends.push_back(fs.calls()); });
+            runTransactions(
+                dir.path(), c.txs, [&] { fs.arm(0, Fault::Kill); },
+                [&] { ends.push_back(fs.calls()); });
         }
         total = fs.calls();
     }
     ASSERT_GT(total, 0);
     for (long n = 1; n <= total; ++n) {
-        SCOPED_TRACE(::testing::Message() << "killed before file operation " << n << " of " << total);
+        SCOPED_TRACE(::testing::Message()
+                     << "killed before file operation " << n << " of " << total);
         dbetest::ScratchDir dir(memoryFolder());
         start.copyTo(dir);
-        ASSERT_EQ(dbe::testing::killedRunStatus(n, [&](const auto& armed) { runTransactions(dir.path(), c.txs, armed); }),
+        ASSERT_EQ(dbe::testing::killedRunStatus(
+                      n, [&](const auto& armed) { runTransactions(dir.path(), c.txs, armed); }),
                   dbe::testing::FaultyFileSystem::kKilledStatus);
         Tables::State now;
         ASSERT_NO_THROW(now = Tables::stateIn(dir.path()));
         // The transactions that had ended before the kill stay as they ended; the one in
         // progress is found as before it or as after it.
-        const size_t ended = size_t(std::count_if(ends.begin(), ends.end(), [&](long e) { return e < n; }));
+        const size_t ended =
+            size_t(std::count_if(ends.begin(), ends.end(), [&](long e) { return e < n; }));
         const bool asBefore = now == states[ended];
         const bool asAfter = ended + 1 < states.size() && now == states[ended + 1];
-        EXPECT_TRUE(asBefore || asAfter) << ended << " transactions ended before the kill; the tables are as after "
-                                          << std::find(states.begin(), states.end(), now) - states.begin();
+        EXPECT_TRUE(asBefore || asAfter)
+            << ended << " transactions ended before the kill; the tables are as after "
+            << std::find(states.begin(), states.end(), now) - states.begin();
         EXPECT_EQ(dbetest::differences(dir.file("LINES.dbf")), "");
         EXPECT_EQ(dbetest::differences(dir.file("OTHER.dbf")), "");
         EXPECT_EQ(dbetest::strayFiles(dir.path()), std::vector<std::string>{});
@@ -240,23 +252,23 @@ TEST_P(KillSweep, EveryTableIsAsBeforeATransactionOrAsAfterItsCommit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Journal, KillSweep,
-    ::testing::Values(
-        SweepCase{"Committed", {{kMixed, true}}},
-        SweepCase{"RolledBack", {{kMixed, false}}},
-        SweepCase{"TwoCommitted",
-                  {{[](Table& l, Table& o) {
-                        appendRow(l, 1001);
-                        editRow(o, 3, "Edited 3");
-                    },
-                    true},
-                   {[](Table& l, Table&) {
-                        deleteRow(l, 11);
-                        appendRow(l, 1002);
-                    },
-                    true}}}),
-    [](const ::testing::TestParamInfo<SweepCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Journal, KillSweep,
+                         ::testing::Values(SweepCase{"Committed", {{kMixed, true}}},
+                                           SweepCase{"RolledBack", {{kMixed, false}}},
+                                           SweepCase{"TwoCommitted",
+                                                     {{[](Table& l, Table& o) {
+                                                           appendRow(l, 1001);
+                                                           editRow(o, 3, "Edited 3");
+                                                       },
+                                                       true},
+                                                      {[](Table& l, Table&) {
+                                                           deleteRow(l, 11);
+                                                           appendRow(l, 1002);
+                                                       },
+                                                       true}}}),
+                         [](const ::testing::TestParamInfo<SweepCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 // The journal's next write, or the next write of a record, is cut short by the end of its
 // program: the torn entry is recognised and ignored (the change it was to describe was never
@@ -264,19 +276,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReliabilityJournal, ATornJournalEntryOrRecordIsRolledBack) {
     struct Case {
         const char* what;
-        const char* file;  // whose next write is torn
-        size_t keep;       // bytes of it written
+        const char* file;                                      // whose next write is torn
+        size_t keep;                                           // bytes of it written
         std::function<void(Table& lines, Table& other)> torn;  // the change whose write is torn
     };
     const Case cases[] = {
-        {"an edit's entry, after one byte", ".jnl", 1, [](Table& l, Table&) { editRow(l, 8, "Torn"); }},
+        {"an edit's entry, after one byte", ".jnl", 1,
+         [](Table& l, Table&) { editRow(l, 8, "Torn"); }},
         {"an append's entry, after half", ".jnl", 20, [](Table& l, Table&) { appendRow(l, 1009); }},
         {"an edit's entry, inside the record's earlier bytes", ".jnl", 22,
          [](Table& l, Table&) { editRow(l, 8, "Torn"); }},
         {"a delete's entry, all but its checksum's last byte", ".jnl", SIZE_MAX,
          [](Table& l, Table&) { deleteRow(l, 8); }},
-        {"the first entry of a second table", ".jnl", 10, [](Table&, Table& o) { editRow(o, 2, "Torn"); }},
-        {"the record of an edit, after half", "LINES.dbf", 16, [](Table& l, Table&) { editRow(l, 8, "Torn"); }},
+        {"the first entry of a second table", ".jnl", 10,
+         [](Table&, Table& o) { editRow(o, 2, "Torn"); }},
+        {"the record of an edit, after half", "LINES.dbf", 16,
+         [](Table& l, Table&) { editRow(l, 8, "Torn"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -290,13 +305,14 @@ TEST(ReliabilityJournal, ATornJournalEntryOrRecordIsRolledBack) {
             fs.keep = c.keep;
             dbe::testing::ScopedFileSystem use(fs);
             try {
-                runTransactions(t.dir.path(), {{[&](Table& l, Table& o) {
-                                                    appendRow(l, 1001);
-                                                    editRow(l, 6, "Edited 6");
-                                                    fs.armed = true;
-                                                    c.torn(l, o);
-                                                },
-                                                true}},
+                runTransactions(t.dir.path(),
+                                {{[&](Table& l, Table& o) {
+                                      appendRow(l, 1001);
+                                      editRow(l, 6, "Edited 6");
+                                      fs.armed = true;
+                                      c.torn(l, o);
+                                  },
+                                  true}},
                                 [] {});
             } catch (...) {
                 _exit(2);
@@ -324,13 +340,15 @@ std::string rawRecords(const std::string& path) {
 
 size_t journalsIn(const std::string& folder) {
     size_t n = 0;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) n += e.path().extension() == ".jnl";
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        n += e.path().extension() == ".jnl";
     return n;
 }
 
 // A child that runs changes in a transaction through a connection on folder and ends as if
 // killed (no commit, no destructor).
-pid_t dyingChild(const std::string& folder, const std::function<void(Table& lines, Table& other)>& changes) {
+pid_t dyingChild(const std::string& folder,
+                 const std::function<void(Table& lines, Table& other)>& changes) {
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
     try {
@@ -352,7 +370,8 @@ class WriteProtected final : public ForwardingFileSystem {
     explicit WriteProtected(std::string path) : path_(std::move(path)) { setFileSystem(this); }
     ~WriteProtected() override { setFileSystem(nullptr); }
     std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
-        if (mode != OpenMode::ReadOnly && SharedTable::realPath(path) == SharedTable::realPath(path_))
+        if (mode != OpenMode::ReadOnly &&
+            SharedTable::realPath(path) == SharedTable::realPath(path_))
             throw Error(code::FileNoAccess, {"File: " + path, "open: Permission denied"});
         return posixFileSystem().open(path, mode);
     }
@@ -466,7 +485,8 @@ TEST(ReliabilityJournal, ATableThatCannotBeRolledBackYetDoesNotOpen) {
             ADD_FAILURE() << "the table opened";
         } catch (const Error& e) {
             EXPECT_EQ(e.code(), code::ReadOnlyTable);
-            EXPECT_NE(std::string(e.what()).find("interrupted transaction"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("interrupted transaction"), std::string::npos)
+                << e.what();
         }
         EXPECT_FALSE(lines.active());
         EXPECT_EQ(rawRecords(t.lines), left);
@@ -509,7 +529,7 @@ TEST(ReliabilityJournal, ARecordChangedByAnotherProgramAfterTheKillKeepsThatChan
 // journal written by something else) is not followed.
 TEST(ReliabilityJournal, TableNamesStayInTheJournalsFolder) {
     const std::pair<const char*, bool> names[] = {
-        {"LINES.dbf", true}, {"SUB/LINES.dbf", true},   {"..LINES.dbf", true}, {"", false},
+        {"LINES.dbf", true},   {"SUB/LINES.dbf", true}, {"..LINES.dbf", true},   {"", false},
         {"/etc/x.dbf", false}, {"../x.dbf", false},     {"SUB/../x.dbf", false}, {"./x.dbf", false},
         {"SUB//x.dbf", false}, {"SUB/", false},         {"..", false},
     };

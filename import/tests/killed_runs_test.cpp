@@ -25,13 +25,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string id9(int n) { return std::string(9 - std::to_string(n).size(), ' ') + std::to_string(n); }
-std::string dok8(int n) { return std::string(8 - std::to_string(n).size(), ' ') + std::to_string(n); }
+std::string id9(int n) {
+    return std::string(9 - std::to_string(n).size(), ' ') + std::to_string(n);
+}
+std::string dok8(int n) {
+    return std::string(8 - std::to_string(n).size(), ' ') + std::to_string(n);
+}
 
 // Every field of a record, "NAME=value" joined by '|'.
 std::string wholeRecord(dbe::Table& t) {
     std::string s;
-    for (dbe::Field* f : t.fields()) s += f->name() + "=" + dbe::cp1251::toUtf8(f->asString()) + "|";
+    for (dbe::Field* f : t.fields())
+        s += f->name() + "=" + dbe::cp1251::toUtf8(f->asString()) + "|";
     return s;
 }
 
@@ -40,14 +45,15 @@ std::string wholeRecord(dbe::Table& t) {
 struct Statements {
     std::map<std::string, std::string> headers;             // ID -> record
     std::map<std::string, std::vector<std::string>> lines;  // ID -> "table: record" in order
-    std::set<std::string> rows;                              // IDWIN_I of the rows left
+    std::set<std::string> rows;                             // IDWIN_I of the rows left
 };
 
 // Reads the tables as the program would (an open rolls back what a killed run left), and
 // checks each table against its tags: every tag walks the same records as the natural order.
 Statements readStatements() {
     Statements s;
-    auto walk = [](const std::string& db, const char* name, const std::function<void(dbe::Table&)>& each) {
+    auto walk = [](const std::string& db, const char* name,
+                   const std::function<void(dbe::Table&)>& each) {
         dbe::Table t;
         t.setDatabaseName(db);
         t.setTableName(name);
@@ -64,7 +70,8 @@ Statements readStatements() {
             EXPECT_EQ(tagged, natural) << name << " in tag " << tag;
         }
     };
-    walk("DK_B", "SVBASE32", [&](dbe::Table& t) { s.headers[t.field("ID").asString()] = wholeRecord(t); });
+    walk("DK_B", "SVBASE32",
+         [&](dbe::Table& t) { s.headers[t.field("ID").asString()] = wholeRecord(t); });
     for (const char* table : {"DOXOD22", "VICET22", "NH22"})
         walk("DK_B", table, [&](dbe::Table& t) {
             s.lines[t.field("ID").asString()].push_back(std::string(table) + ": " + wholeRecord(t));
@@ -78,32 +85,54 @@ Statements readStatements() {
 // adds a statement; the Win 3.2 source holds the imported lines.
 void fillForInclusion(const Installation& inst) {
     createWinSource(inst.source());
-    append("DK_B", "SVBASE32",
-           {{{"ID", id9(1)}, {"IDDOK", dok8(10)}, {"NOM", "1"}, {"FIO", "Старый"}, {"SGDSUM", "100"}},
-            {{"ID", id9(2)}, {"IDDOK", dok8(20)}, {"NOM", "2"}, {"FIO", "Старый"}, {"SGDSUM", "200"}},
-            {{"ID", id9(3)}, {"IDDOK", dok8(30)}, {"NOM", "3"}, {"FIO", "Третий"}}});
-    append("DK_B", "DOXOD22", {{{"ID", id9(1)}, {"KOD", "1000"}, {"SUM", "10"}, {"KODSK", "1"}},
-                               {{"ID", id9(2)}, {"KOD", "1000"}, {"SUM", "20"}, {"KODSK", "1"}},
-                               {{"ID", id9(1)}, {"KOD", "1010"}, {"SUM", "11"}, {"KODSK", "1"}},
-                               {{"ID", id9(3)}, {"KOD", "1000"}, {"SUM", "30"}, {"KODSK", "1"}},
-                               {{"ID", id9(2)}, {"KOD", "1020"}, {"SUM", "21"}, {"KODSK", "2"}}});
-    append("DK_B", "VICET22", {{{"ID", id9(1)}, {"KOD", "01"}, {"SUM", "1"}}, {{"ID", id9(2)}, {"KOD", "02"}, {"SUM", "2"}}});
+    append(
+        "DK_B", "SVBASE32",
+        {{{"ID", id9(1)}, {"IDDOK", dok8(10)}, {"NOM", "1"}, {"FIO", "Старый"}, {"SGDSUM", "100"}},
+         {{"ID", id9(2)}, {"IDDOK", dok8(20)}, {"NOM", "2"}, {"FIO", "Старый"}, {"SGDSUM", "200"}},
+         {{"ID", id9(3)}, {"IDDOK", dok8(30)}, {"NOM", "3"}, {"FIO", "Третий"}}});
+    append("DK_B", "DOXOD22",
+           {{{"ID", id9(1)}, {"KOD", "1000"}, {"SUM", "10"}, {"KODSK", "1"}},
+            {{"ID", id9(2)}, {"KOD", "1000"}, {"SUM", "20"}, {"KODSK", "1"}},
+            {{"ID", id9(1)}, {"KOD", "1010"}, {"SUM", "11"}, {"KODSK", "1"}},
+            {{"ID", id9(3)}, {"KOD", "1000"}, {"SUM", "30"}, {"KODSK", "1"}},
+            {{"ID", id9(2)}, {"KOD", "1020"}, {"SUM", "21"}, {"KODSK", "2"}}});
+    append("DK_B", "VICET22",
+           {{{"ID", id9(1)}, {"KOD", "01"}, {"SUM", "1"}},
+            {{"ID", id9(2)}, {"KOD", "02"}, {"SUM", "2"}}});
     append("DK_B", "NH22", {{{"ID", id9(2)}, {"NAME", "Старый дом"}}});
     const std::string src = inst.source();
-    append(src, "DOXOD22", {{{"ID", id9(101)}, {"KOD", "2000"}, {"SUM", "100"}, {"KODSK", "1"}, {"SK", "0"}},
-                            {{"ID", id9(102)}, {"KOD", "2000"}, {"SUM", "200"}, {"KODSK", "1"}, {"SK", "0"}},
-                            {{"ID", id9(101)}, {"KOD", "2010"}, {"SUM", "101"}, {"KODSK", ""}, {"SK", "1"}},
-                            {{"ID", id9(103)}, {"KOD", "2000"}, {"SUM", "300"}, {"KODSK", "3"}, {"SK", "0"}},
-                            {{"ID", id9(103)}, {"KOD", "2030"}, {"SUM", "301"}, {"KODSK", "3"}, {"SK", "0"}}});
-    append(src, "VICET22", {{{"ID", id9(101)}, {"KOD", "05"}, {"SUM", "5"}}, {{"ID", id9(103)}, {"KOD", "06"}, {"SUM", "6"}}});
+    append(src, "DOXOD22",
+           {{{"ID", id9(101)}, {"KOD", "2000"}, {"SUM", "100"}, {"KODSK", "1"}, {"SK", "0"}},
+            {{"ID", id9(102)}, {"KOD", "2000"}, {"SUM", "200"}, {"KODSK", "1"}, {"SK", "0"}},
+            {{"ID", id9(101)}, {"KOD", "2010"}, {"SUM", "101"}, {"KODSK", ""}, {"SK", "1"}},
+            {{"ID", id9(103)}, {"KOD", "2000"}, {"SUM", "300"}, {"KODSK", "3"}, {"SK", "0"}},
+            {{"ID", id9(103)}, {"KOD", "2030"}, {"SUM", "301"}, {"KODSK", "3"}, {"SK", "0"}}});
+    append(src, "VICET22",
+           {{{"ID", id9(101)}, {"KOD", "05"}, {"SUM", "5"}},
+            {{"ID", id9(103)}, {"KOD", "06"}, {"SUM", "6"}}});
     append(src, "NH22", {{{"ID", id9(102)}, {"NAME", "Новый дом"}}});
     append("DK_S", "SVB_32",
-           {{{"FIO", "Антонов"}, {"NOM", "1"}, {"IDDOK", dok8(10)}, {"IDDOK_I", dok8(10)}, {"IDWIN_I", id9(101)},
-             {"SGDSUM", "111"}, {"INCL", "з"}},
-            {{"FIO", "Борисов"}, {"NOM", "2"}, {"IDDOK", dok8(20)}, {"IDDOK_I", dok8(25)}, {"IDWIN_I", id9(102)},
-             {"SGDSUM", "222"}, {"INCL", "з"}},
-            {{"FIO", "Васильев"}, {"NOM", "3"}, {"IDDOK", dok8(30)}, {"IDDOK_I", dok8(35)}, {"IDWIN_I", id9(103)},
-             {"SGDSUM", "333"}, {"INCL", "д"}}});
+           {{{"FIO", "Антонов"},
+             {"NOM", "1"},
+             {"IDDOK", dok8(10)},
+             {"IDDOK_I", dok8(10)},
+             {"IDWIN_I", id9(101)},
+             {"SGDSUM", "111"},
+             {"INCL", "з"}},
+            {{"FIO", "Борисов"},
+             {"NOM", "2"},
+             {"IDDOK", dok8(20)},
+             {"IDDOK_I", dok8(25)},
+             {"IDWIN_I", id9(102)},
+             {"SGDSUM", "222"},
+             {"INCL", "з"}},
+            {{"FIO", "Васильев"},
+             {"NOM", "3"},
+             {"IDDOK", dok8(30)},
+             {"IDDOK_I", dok8(35)},
+             {"IDWIN_I", id9(103)},
+             {"SGDSUM", "333"},
+             {"INCL", "д"}}});
 }
 
 // The inclusion run as its window runs it, on the installation whose configuration is loaded;
@@ -125,19 +154,23 @@ void runInclusion(const std::string& source, const std::function<void()>& armed)
 // has two statements with lines, and the existing person again with a statement (a duplicate
 // row, no lines).
 void fillForImport(const Installation& inst) {
-    append("DK_B", "SPISOK32", {{{"NOM", "1"}, {"FAM", "Петров"}, {"NAME", "Иван"}, {"DKOD", "21"}, {"DNOM", "1"}}});
+    append("DK_B", "SPISOK32",
+           {{{"NOM", "1"}, {"FAM", "Петров"}, {"NAME", "Иван"}, {"DKOD", "21"}, {"DNOM", "1"}}});
     append("DK_B", "SVBASE32", {{{"NOM", "1"}, {"IDDOK", dok8(10)}, {"ID", id9(1)}}});
     append("DK_B", "DOXOD22", {{{"ID", id9(1)}, {"KOD", "1000"}, {"SUM", "10"}, {"KODSK", "1"}}});
     const std::string src = inst.source();
     createWinSource(src);
-    append(src, "SPISOK32", {{{"NOM", "40"}, {"FAM", "Орлова"}, {"NAME", "Елена"}, {"DKOD", "21"}, {"DNOM", "40"}},
-                             {{"NOM", "41"}, {"FAM", "Петров"}, {"NAME", "Иван"}, {"DKOD", "21"}, {"DNOM", "1"}}});
-    append(src, "SVBASE32", {{{"NOM", "40"}, {"IDDOK", dok8(3)}, {"ID", id9(71)}, {"SGDSUM", "700"}},
-                             {{"NOM", "40"}, {"IDDOK", dok8(4)}, {"ID", id9(72)}, {"SGDSUM", "720"}},
-                             {{"NOM", "41"}, {"IDDOK", dok8(5)}, {"ID", id9(75)}}});
-    append(src, "DOXOD22", {{{"ID", id9(71)}, {"KOD", "2000"}, {"SUM", "500"}, {"SK", "0"}},
-                            {{"ID", id9(72)}, {"KOD", "2000"}, {"SUM", "510"}, {"SK", "0"}},
-                            {{"ID", id9(71)}, {"KOD", "2010"}, {"SUM", "700"}, {"KODSK", "02"}, {"SK", "50"}}});
+    append(src, "SPISOK32",
+           {{{"NOM", "40"}, {"FAM", "Орлова"}, {"NAME", "Елена"}, {"DKOD", "21"}, {"DNOM", "40"}},
+            {{"NOM", "41"}, {"FAM", "Петров"}, {"NAME", "Иван"}, {"DKOD", "21"}, {"DNOM", "1"}}});
+    append(src, "SVBASE32",
+           {{{"NOM", "40"}, {"IDDOK", dok8(3)}, {"ID", id9(71)}, {"SGDSUM", "700"}},
+            {{"NOM", "40"}, {"IDDOK", dok8(4)}, {"ID", id9(72)}, {"SGDSUM", "720"}},
+            {{"NOM", "41"}, {"IDDOK", dok8(5)}, {"ID", id9(75)}}});
+    append(src, "DOXOD22",
+           {{{"ID", id9(71)}, {"KOD", "2000"}, {"SUM", "500"}, {"SK", "0"}},
+            {{"ID", id9(72)}, {"KOD", "2000"}, {"SUM", "510"}, {"SK", "0"}},
+            {{"ID", id9(71)}, {"KOD", "2010"}, {"SUM", "700"}, {"KODSK", "02"}, {"SK", "50"}}});
     append(src, "VICET22", {{{"ID", id9(71)}, {"KOD", "01"}, {"SUM", "400"}}});
     append(src, "NH22", {{{"ID", id9(72)}, {"NAME", "Дом"}}});
 }
@@ -159,8 +192,8 @@ class InstallationCopy {
         root_ = ::mkdtemp(t.data());
         for (const char* d : {"BASE", "SPRAV", "SRC"})
             fs::copy(from.root() + "/" + d, root_ + "/" + d, fs::copy_options::recursive);
-        std::ofstream(root_ + "/dbe.ini") << "[DK_B]\nPATH=" << root_ << "/BASE\n[DK_S]\nPATH=" << root_
-                                          << "/SPRAV\n";
+        std::ofstream(root_ + "/dbe.ini")
+            << "[DK_B]\nPATH=" << root_ << "/BASE\n[DK_S]\nPATH=" << root_ << "/SPRAV\n";
         dbe::config::loadFile(root_ + "/dbe.ini");
     }
     ~InstallationCopy() {
@@ -185,7 +218,9 @@ struct KilledRun {
     std::map<std::string, std::string> statementOfRow;  // IDWIN_I of a duplicate row -> ID
 };
 
-void PrintTo(const KilledRun& r, std::ostream* os) { *os << r.name; }
+void PrintTo(const KilledRun& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class KilledRuns : public ::testing::TestWithParam<KilledRun> {};
 
@@ -209,9 +244,11 @@ TEST_P(KilledRuns, EachStatementIsLeftOldOrNewWithAllItsLines) {
     for (long n = 1; n <= total; ++n)
         if (n <= total / 3 || n % 7 == 0 || n == total) points.push_back(n);
     for (const long n : points) {
-        SCOPED_TRACE(::testing::Message() << "killed before file operation " << n << " of " << total);
+        SCOPED_TRACE(::testing::Message()
+                     << "killed before file operation " << n << " of " << total);
         const InstallationCopy copy(inst);
-        ASSERT_EQ(dbe::testing::killedRunStatus(n, [&](const auto& armed) { c.run(copy.source(), armed); }),
+        ASSERT_EQ(dbe::testing::killedRunStatus(
+                      n, [&](const auto& armed) { c.run(copy.source(), armed); }),
                   dbe::testing::FaultyFileSystem::kKilledStatus);
         const Statements now = readStatements();
         std::set<std::string> keys;
@@ -232,13 +269,15 @@ TEST_P(KilledRuns, EachStatementIsLeftOldOrNewWithAllItsLines) {
             };
             const bool old = headerIn(now) == headerIn(before) && linesIn(now) == linesIn(before);
             const bool done = headerIn(now) == headerIn(after) && linesIn(now) == linesIn(after);
-            EXPECT_TRUE(old || done) << "header " << headerIn(now) << ", " << linesIn(now).size() << " lines";
+            EXPECT_TRUE(old || done)
+                << "header " << headerIn(now) << ", " << linesIn(now).size() << " lines";
         }
         // A row that is gone was carried out: its statement is the new one.
         for (const auto& [row, id] : c.statementOfRow)
             if (!now.rows.count(row)) {
                 auto it = now.headers.find(id);
-                EXPECT_TRUE(it != now.headers.end() && it->second == after.headers.at(id)) << "row " << row;
+                EXPECT_TRUE(it != now.headers.end() && it->second == after.headers.at(id))
+                    << "row " << row;
             }
         std::vector<std::string> journals;
         for (const auto& e : fs::directory_iterator(copy.base()))
@@ -250,7 +289,9 @@ TEST_P(KilledRuns, EachStatementIsLeftOldOrNewWithAllItsLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Journal, KilledRuns,
-    ::testing::Values(KilledRun{"StatementInclusion", fillForInclusion, runInclusion,
+    ::testing::Values(KilledRun{"StatementInclusion",
+                                fillForInclusion,
+                                runInclusion,
                                 {{id9(101), id9(1)}, {id9(102), id9(2)}, {id9(103), id9(4)}}},
                       KilledRun{"WinImport", fillForImport, runImport, {}}),
     [](const ::testing::TestParamInfo<KilledRun>& p) { return std::string(p.param.name); });

@@ -19,9 +19,10 @@ class StatementWindowTables {
     // kind: 2 for DOS 2.* source tables, 3 for Win 3.2 ones.
     StatementWindowTables(dk::TdmGORN& dm, const std::string& source, uint8_t kind) : dm_(dm) {
         const bool dos = kind == 2;
-        const std::pair<dbe::Table*, const char*> sources[] = {{&dm.tbDosDoxod, dos ? "Doxod" : "Doxod22"},
-                                                               {&dm.tbDosVicet, dos ? "Vicet" : "Vicet22"},
-                                                               {&dm.tbDosNewHome, dos ? "Object" : "NH22"}};
+        const std::pair<dbe::Table*, const char*> sources[] = {
+            {&dm.tbDosDoxod, dos ? "Doxod" : "Doxod22"},
+            {&dm.tbDosVicet, dos ? "Vicet" : "Vicet22"},
+            {&dm.tbDosNewHome, dos ? "Object" : "NH22"}};
         for (const auto& [t, name] : sources) {
             t->setDatabaseName(source);
             t->setTableName(name);
@@ -38,7 +39,7 @@ class StatementWindowTables {
 
   private:
     std::vector<dbe::Table*> all() const {
-        return {&dm_.tbSved,  &dm_.tbVicet,    &dm_.tbDoxod,     &dm_.tbNewHome,
+        return {&dm_.tbSved,     &dm_.tbVicet,    &dm_.tbDoxod,     &dm_.tbNewHome,
                 &dm_.tbDosDoxod, &dm_.tbDosVicet, &dm_.tbDosNewHome};
     }
     dk::TdmGORN& dm_;

@@ -21,11 +21,11 @@
 //   it does not flush the files.
 // - The undo information lives in a journal file in the connection's folder (the file and its
 //   format: dbe/src/journal.h), one per connection, made at the first change of its first
-//   transaction and removed at disconnect. Each change's entry (the record's earlier bytes, or
-//   the appended record's number) is written before the change reaches the table or its index;
-//   a journal that cannot be written refuses the change with the file system's error (naming
-//   table, database and journal) and nothing of it is written. The commit point is one write
-//   that marks the journal's transaction ended.
+//   transaction and removed at disconnect. Each change's entry (the record's bytes before and
+//   after it, or the appended record) is written before the change reaches the table or its
+//   index; a journal that cannot be written refuses the change with the file system's error
+//   (naming table, database and journal) and nothing of it is written. The commit point is
+//   one write that marks the journal's transaction ended.
 // - Rollback undoes the appends, edits and deletes of the participating tables, newest first,
 //   through the table's normal write path (so the index tags follow). An appended record is
 //   taken out of the file while it is still the last one, so the record count is restored;
@@ -39,7 +39,8 @@
 //   commit. A journal still held by its program (a transaction open in a program that is
 //   running) is left alone: its tables read as they are, as with any dirty read. The
 //   recovery undoes a change only where the record still holds what the transaction wrote
-//   (another program's later change stays), and a table it cannot roll back (write-protected,
+//   (another program's later change stays; the last change, which may have been cut short,
+//   is undone whatever the record holds), and a table it cannot roll back (write-protected,
 //   held exclusively elsewhere) refuses to open with the reason until it can (details:
 //   dbe/src/rollback.h).
 // - Power failure: the journal file itself is synced when it is made, the entries and the
