@@ -56,14 +56,6 @@ Found scan(const std::string& dbfPath) {
     return f;
 }
 
-std::string markId() {
-    static const unsigned salt = std::random_device{}();
-    static std::atomic<unsigned> serial{0};
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%ld-%08x-%u", long(::getpid()), salt, ++serial);
-    return buf;
-}
-
 // Count and end of the table file after an interrupted writer; true when something changed.
 bool repairRecords(File& file, DbfHeader& h) {
     const uint64_t size = file.size();
@@ -98,6 +90,14 @@ bool repairRecords(File& file, DbfHeader& h) {
 
 }  // namespace
 
+std::string uniqueId() {
+    static const unsigned salt = std::random_device{}();
+    static std::atomic<unsigned> serial{0};
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%ld-%08x-%u", long(::getpid()), salt, ++serial);
+    return buf;
+}
+
 std::string tempPath(const std::string& path) {
     return path + ".tmp";
 }
@@ -105,7 +105,7 @@ std::string swapMarkerPath(const std::string& dbfPath) {
     return dbfPath + kSwapSuffix;
 }
 
-WriterMark::WriterMark(const std::string& dbfPath) : path_(dbfPath + kMarkInfix + markId()) {
+WriterMark::WriterMark(const std::string& dbfPath) : path_(dbfPath + kMarkInfix + uniqueId()) {
     fileSystem().open(path_, OpenMode::Create);
     fileSystem().syncDir(folderOf(path_));
 }

@@ -49,6 +49,9 @@ class File;
 namespace recovery {
 
 std::string tempPath(const std::string& path);  // path + ".tmp"
+// A part of a file name that no other file of this or another process has: the process id, a
+// random salt and a serial.
+std::string uniqueId();
 std::string swapMarkerPath(const std::string& dbfPath);
 
 // The writer mark of this process on one table, removed when destroyed unless kept.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -11,25 +12,22 @@
 #include "dbe/config.h"
 #include "dbe/cp1251.h"
 #include "dbe/error.h"
+#include "dbe/file.h"
 #include "dbe/table.h"
+#include "journal.h"
+#include "rollback.h"
 #include "shared_table.h"
 
 namespace dbe {
 
-// The connection's state, and the record observer that keeps the undo log of its
-// transaction on every table file a participating table has open.
+// The connection's state, and the record observer that writes the journal of its transaction
+// on every table file a participating table has open.
 struct Database::Impl final : RecordObserver {
     struct Member {
         Table* table;
         SharedTable* shared;
-        bool wrote;  // changed a record in the open transaction
-    };
-    enum class Kind : uint8_t { Append, Change };
-    struct Entry {
-        SharedTable* shared;
-        uint32_t recno;
-        Kind kind;
-        size_t image;  // offset of the record's earlier bytes in images (Change)
+        bool wrote;     // changed a record in the open transaction
+        bool enlisted;  // opened outside the connection, taking part in the open transaction
     };
 
     std::string name, alias, folder;
@@ -37,8 +35,44 @@ struct Database::Impl final : RecordObserver {
     bool active = false;   // a transaction is open
     bool undoing = false;  // rollback writes are not logged
     std::vector<Member> members;
-    std::vector<Entry> log;
-    std::vector<uint8_t> images;
+    std::unique_ptr<journal::JournalFile> journal;
+    std::vector<SharedTable*> logged;  // the tables the open transaction changed, by number
+
+    // The table's number in the journal of the open transaction; its first change writes its
+    // entry (and the first change of all makes the journal).
+    uint16_t numberOf(SharedTable& t) {
+        for (size_t i = 0; i < logged.size(); ++i)
+            if (logged[i] == &t) return static_cast<uint16_t>(i);
+        if (logged.size() > UINT16_MAX)
+            throw Error(code::DbLimit, {"Database: " + name, "too many tables in one transaction"});
+        std::string file = t.path();
+        const std::string in = folder.back() == kPathSeparator ? folder : folder + kPathSeparator;
+        if (file.compare(0, in.size(), in) == 0) file.erase(0, in.size());
+        // The recovery finds the table by this name in the folder of the journal.
+        if (!journal::isTableName(file))
+            throw Error(code::InvalidParam, {"Table: " + t.path(), "Database: " + name,
+                                             "a table outside the folder of the database cannot "
+                                             "take part in its transactions"});
+        const auto number = static_cast<uint16_t>(logged.size());
+        writeJournal(t, [&] {
+            if (!journal) journal = journal::JournalFile::create(folder, name);
+            journal->addTable(number, file, t.recordLen(), t.recordCount());
+        });
+        logged.push_back(&t);
+        return number;
+    }
+
+    // A write to the journal for a change of t; its failure refuses the change.
+    template <class F>
+    void writeJournal(const SharedTable& t, F write) {
+        try {
+            write();
+        } catch (const Error& e) {
+            throw Error(e.code(), {"Table: " + t.path(), "Database: " + name, e.context()[0],
+                                   "the journal of the transaction cannot be written: " +
+                                       e.context()[1]});
+        }
+    }
 
     void recordChanging(SharedTable& t, uint32_t recno, const uint8_t* before,
                         const uint8_t* after) override {
@@ -47,13 +81,15 @@ struct Database::Impl final : RecordObserver {
         for (auto& x : members)
             if (x.shared == &t && x.table == t.writer()) m = &x;
         if (!m) return;  // a table outside the connection writes at once
+        // Written before the change reaches the table: what cannot be written refuses it.
+        const uint16_t number = numberOf(t);
+        writeJournal(t, [&] {
+            if (!before)
+                journal->addAppend(number, recno, after, t.recordLen());
+            else
+                journal->addChange(number, recno, before, after, t.recordLen());
+        });
         m->wrote = true;
-        if (!before) {
-            log.push_back({&t, recno, Kind::Append, 0});
-        } else {
-            log.push_back({&t, recno, Kind::Change, images.size()});
-            images.insert(images.end(), before, before + t.recordLen());
-        }
     }
 
     void tableEmptying(SharedTable& t) override {
@@ -74,10 +110,10 @@ struct Database::Impl final : RecordObserver {
                              "a table cannot be packed inside a transaction"});
     }
 
-    void attach(Table& table, SharedTable& shared) {
+    void attach(Table& table, SharedTable& shared, bool enlisted) {
         const bool first = std::none_of(members.begin(), members.end(),
                                         [&](const Member& m) { return m.shared == &shared; });
-        members.push_back({&table, &shared, false});
+        members.push_back({&table, &shared, false, enlisted});
         if (first) shared.addObserver(this);
     }
 
@@ -93,49 +129,55 @@ struct Database::Impl final : RecordObserver {
     }
 
     void finish() {
-        log.clear();
-        log.shrink_to_fit();
-        images.clear();
-        images.shrink_to_fit();
+        logged.clear();
         for (auto& m : members) m.wrote = false;
+        std::vector<Table*> enlisted;
+        for (const auto& m : members)
+            if (m.enlisted) enlisted.push_back(m.table);
+        for (Table* t : enlisted) detach(*t);
         active = false;
     }
 
-    // Undoes the log newest first. Every entry is tried even when one fails (the first error
-    // is raised afterwards); the transaction is over either way.
+    // Undoes the transaction from its journal, table by table. Every table is tried even when
+    // one fails (the first error is raised afterwards); the transaction is over either way,
+    // and the journal keeps what could not be undone for the next open of those tables.
     void undo(const Table* closing) {
         undoing = true;
         std::exception_ptr failed;
-        for (auto it = log.rbegin(); it != log.rend(); ++it) {
+        if (journal && journal->open()) {
+            std::vector<uint16_t> done;
             try {
-                SharedTable& t = *it->shared;
-                if (it->kind == Kind::Append) {
-                    if (!t.removeLastRecord(it->recno) && it->recno <= t.recordCount() &&
-                        !t.isDeleted(it->recno))
-                        t.setDeleted(it->recno, true);
-                } else if (it->recno <= t.recordCount()) {
-                    t.writeRecord(it->recno, images.data() + it->image);
+                const journal::Contents c = journal->read();
+                for (size_t k = 0; k < logged.size() && k < c.tables.size(); ++k) {
+                    try {
+                        const auto number = static_cast<uint16_t>(k);
+                        journal::undoTable(*logged[k], c, number, journal::Undo::Rollback);
+                        done.push_back(number);
+                    } catch (...) {
+                        if (!failed) failed = std::current_exception();
+                    }
                 }
             } catch (...) {
                 if (!failed) failed = std::current_exception();
             }
-        }
-        // Records taken out leave bytes after the end mark; cut them once per file.
-        std::vector<SharedTable*> cut;
-        for (const auto& e : log)
-            if (e.kind == Kind::Append && std::find(cut.begin(), cut.end(), e.shared) == cut.end())
-                cut.push_back(e.shared);
-        for (SharedTable* t : cut) {
             try {
-                t->trimEnd();
+                if (done.size() == logged.size()) {
+                    journal->end();
+                } else {
+                    for (uint16_t k : done) journal->addDone(k);
+                    journal->keep();
+                    journal.reset();  // let go of it: the next open rolls back the rest
+                }
             } catch (...) {
                 if (!failed) failed = std::current_exception();
+                journal->keep();
+                journal.reset();
             }
         }
         undoing = false;
-        finish();
         // Cursors standing on records that went away move to a neighbour; the others re-read.
         const auto copy = members;
+        finish();
         for (const auto& m : copy) {
             if (m.table == closing || m.table->state() != TableState::Browse) continue;
             try {
@@ -186,6 +228,12 @@ void connectImpl(Database::Impl& d) {
                                         "Folder: " + folder, "the folder does not exist"});
     d.folder = std::move(folder);
     d.connected = true;
+    // Transactions that programs which have ended left open here; a table that cannot be
+    // rolled back now says so when it is opened.
+    try {
+        journal::recoverFolder(d.folder, {});
+    } catch (const Error&) {
+    }
 }
 
 }  // namespace
@@ -206,7 +254,7 @@ void joinConnection(Table& table, SharedTable& shared) {
     Database::Impl* d = findByName(table.databaseName());
     if (!d) return;
     connectImpl(*d);
-    d->attach(table, shared);
+    d->attach(table, shared, false);
 }
 
 void leaveConnection(Table& table) {
@@ -309,6 +357,7 @@ void Database::disconnect() {
         }
         d.detach(*t);  // in case close() failed before leaving
     }
+    d.journal.reset();
     d.connected = false;
     d.folder.clear();
     if (failed) std::rethrow_exception(failed);
@@ -332,6 +381,7 @@ void Database::startTransaction() {
 void Database::commit() {
     if (!impl_->active)
         throw Error(code::NoTransaction, {"Database: " + impl_->name, "no transaction to commit"});
+    if (impl_->journal) impl_->journal->end();  // the commit point
     impl_->finish();
 }
 
@@ -340,6 +390,22 @@ void Database::rollback() {
         throw Error(code::NoTransaction,
                     {"Database: " + impl_->name, "no transaction to roll back"});
     impl_->undo(nullptr);
+}
+
+void Database::enlist(Table& table) {
+    Impl& d = *impl_;
+    if (!d.active)
+        throw Error(code::NoTransaction, {"Database: " + d.name, "no transaction to take part in"});
+    if (!table.active()) throw Error(code::TableNotOpen, {"Table: " + table.tableName()});
+    for (const auto& m : d.members)
+        if (m.table == &table) return;
+    SharedTable& shared = *table.shared_;
+    // Once for every statement of a run: the real paths only when the names differ.
+    const std::string in = folderOf(shared.path());
+    if (in != d.folder && SharedTable::realPath(in) != SharedTable::realPath(d.folder))
+        throw Error(code::InvalidParam, {"Table: " + shared.path(), "Database: " + d.name,
+                                         "the table does not lie in the folder of the database"});
+    d.attach(table, shared, true);
 }
 
 bool Database::inTransaction() const {

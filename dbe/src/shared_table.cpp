@@ -12,6 +12,7 @@
 #include "dbe/error.h"
 #include "file_room.h"
 #include "production_index.h"
+#include "rollback.h"
 #include "shared_repair.h"
 #include "table_lock.h"
 
@@ -103,6 +104,7 @@ bool SharedTable::isOpenInProcess(const std::string& path) {
 
 std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool exclusive,
                                                   bool indexRequired, bool indexTrees) {
+    journal::recoverFolder(folderOf(path), path);
     const std::string real = realPath(path);
     std::lock_guard lock(gRegistryMutex);
     auto& reg = registry();
@@ -384,14 +386,14 @@ void SharedTable::beginChange() {
 }
 
 void SharedTable::notifyChanging(uint32_t recno, const uint8_t* before, const uint8_t* after) {
-    guardObservers([&] {
-        for (auto* o : observers_) o->recordChanging(*this, recno, before, after);
-    });
+    // The undo log first: what it cannot write refuses the change before the index is touched.
+    for (auto* o : observers_) o->recordChanging(*this, recno, before, after);
+    if (index_) guardObservers([&] { index_->recordChanging(*this, recno, before, after); });
 }
 
-// An observer may refuse a change before it writes anything (that error passes as it is);
-// an observer whose own file write failed (the index) has left derived data half changed:
-// the table is then broken, so its writer mark stays and the next open rebuilds.
+// The index may refuse a change before it writes anything (that error passes as it is); an
+// index whose own file write failed has left derived data half changed: the table is then
+// broken, so its writer mark stays and the next open rebuilds.
 void SharedTable::guardObservers(const std::function<void()>& notify) {
     try {
         notify();
@@ -412,6 +414,12 @@ void SharedTable::guardObservers(const std::function<void()>& notify) {
         broken_ = true;
         throw;
     }
+}
+
+void SharedTable::sync() {
+    if (!writable_) return;
+    file_->sync();
+    if (index_) index_->file().flush();
 }
 
 void SharedTable::markBroken() {
@@ -503,7 +511,7 @@ void SharedTable::writeRecord(uint32_t recno, const uint8_t* bytes) {
     if (recno == 0 || recno > recordCount())
         throw Error(code::RecordNotFound, {"Table: " + path_, "record " + std::to_string(recno)});
     SequenceScope sequence(*this);
-    if (!observers_.empty()) {
+    if (!observers_.empty() || index_) {
         std::vector<uint8_t> before(header_.recordLen);
         readRecord(recno, before.data());
         notifyChanging(recno, before.data(), bytes);
@@ -600,9 +608,8 @@ void SharedTable::trimEnd() {
 void SharedTable::empty() {
     checkWritable();
     beginChange();
-    guardObservers([&] {
-        for (auto* o : observers_) o->tableEmptying(*this);
-    });
+    for (auto* o : observers_) o->tableEmptying(*this);
+    if (index_) guardObservers([&] { index_->tableEmptying(*this); });
     try {
         present_ = 0;
         file_->truncate(header_.headerLen + 1);  // room for the end mark: no growth after it
@@ -645,9 +652,7 @@ void SharedTable::downgradeLock() {
 }
 
 void SharedTable::setIndex(std::unique_ptr<ProductionIndex> index) {
-    if (index_) removeObserver(index_.get());
     index_ = std::move(index);
-    if (index_) observers_.insert(observers_.begin(), index_.get());
 }
 
 void SharedTable::updateFieldIndexFlags() {

@@ -57,9 +57,10 @@
 // zeros; no close ever shortens a file another process has open, and the operations that make
 // a file shorter (empty, pack, the recovery) need the table to themselves.
 //
-// Every change of a record goes through writeRecord()/appendRecord() here. Observers (index
-// maintenance, transaction undo) are told before the bytes are written and may refuse the
-// change by throwing, in which case nothing is written.
+// Every change of a record goes through writeRecord()/appendRecord() here. Before the bytes are
+// written the observers (the undo journal of a transaction) are told, then the production
+// index; each may refuse the change by throwing, in which case nothing is written (an
+// observer's undo information is written before the index or the record change).
 #pragma once
 
 #include <cstdint>
@@ -100,7 +101,9 @@ class SharedTable {
     // byte 28 = 1 the production index opens too; when its file is missing the open fails
     // with NoSuchIndex, unless indexRequired is false (structure operations that may create
     // the index file anew). indexTrees false opens the index for deleting tags only, without
-    // reading its trees (MdxFile::open); only with exclusive.
+    // reading its trees (MdxFile::open); only with exclusive. Transactions that programs which
+    // have ended left open in the table's folder are rolled back first (rollback.h); an open of
+    // a table that could not be rolled back fails with the reason.
     static std::shared_ptr<SharedTable> acquire(const std::string& path, bool exclusive,
                                                 bool indexRequired = true, bool indexTrees = true);
     // Whether this process has the file (its real path) open through any Table.
@@ -124,6 +127,8 @@ class SharedTable {
     bool broken() const { return broken_; }
     // The open file (read access for pack and checks).
     const File& file() const { return *file_; }
+    // Makes what was written to the table and its index durable.
+    void sync();
     // Takes over a new file that now stands at path() (pack): the header is read again and
     // observers are told. The file must already hold this state's lock.
     void replaceFile(std::unique_ptr<File> file);
@@ -193,7 +198,8 @@ class SharedTable {
 
     // The production index; nullptr when the table has none.
     ProductionIndex* index() const { return index_.get(); }
-    // Installs (or with nullptr removes) the production index; it observes every change first.
+    // Installs (or with nullptr removes) the production index; it is told of every change
+    // after the observers.
     void setIndex(std::unique_ptr<ProductionIndex> index);
     // Field descriptor byte 31: set for every field that is the whole key of a tag.
     void updateFieldIndexFlags();

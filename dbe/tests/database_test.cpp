@@ -1,6 +1,7 @@
 // Database connections and their transactions: what commit keeps and rollback undoes, byte
 // for byte, with tables outside the transaction writing to the same file; the rules for
-// starting, closing and disconnecting; dirty reads; a program dying inside a transaction.
+// starting, closing and disconnecting; dirty reads; a program dying inside a transaction; a
+// journal that cannot be written; tables enlisted for one transaction.
 #include "dbe/database.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -286,28 +288,28 @@ TEST_F(Transactions, ClosingOrDisconnectingRollsBack) {
         }
         EXPECT_FALSE(t.active());
         EXPECT_EQ(contentOf(dir.file("LINES.dbf")), before);
+        EXPECT_EQ(names("LINES"), "a b c / 3") << "the refused emptying left the tag alone";
     }
 }
 
-// The undo information lives in memory: a program that dies in a transaction leaves its
-// appended lines in a table that opens and reads.
-TEST_F(Transactions, ProgramDyingInsideATransactionLeavesReadableTablesWithItsLines) {
+namespace {
+
+// The journals in a folder.
+std::vector<std::string> journalsIn(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().extension() == ".jnl") out.push_back(e.path().filename().string());
+    return out;
+}
+
+// Runs body in a child process, which body ends itself with ::_exit(0) (no destructors run:
+// as if killed), and waits for it.
+void endsAsIfKilled(const std::function<void()>& body) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         try {
-            Database db("dbGorn", "DK_B");
-            Table t;
-            openOn(t, "dbGorn", "LINES");
-            db.startTransaction();
-            for (const char* s : {"d", "e"}) {
-                t.append();
-                t.field("NAME").setAsString(s);
-                t.post();
-            }
-            t.first();
-            t.deleteRecord();
-            ::_exit(0);  // no destructors, no rollback: as if killed
+            body();
         } catch (...) {
         }
         ::_exit(2);
@@ -316,7 +318,92 @@ TEST_F(Transactions, ProgramDyingInsideATransactionLeavesReadableTablesWithItsLi
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(names("LINES"), "b c d e / 5");
+}
+
+// Journals cannot be made (a folder that takes no new file), or once full is set every write to
+// one fails (a full disk); the tables are written as usual.
+class JournalRefusing final : public ForwardingFileSystem {
+  public:
+    bool refuseNew = false;
+    bool full = false;
+
+    std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+        const bool journal = path.ends_with(".jnl");
+        if (journal && refuseNew && mode == OpenMode::Create)
+            throw Error(code::FileNoAccess, {"File: " + path, "open: Permission denied"});
+        auto f = posixFileSystem().open(path, mode);
+        if (!journal) return f;
+        return std::make_unique<Limited>(std::move(f), *this);
+    }
+
+  private:
+    class Limited final : public ForwardingFile {
+      public:
+        Limited(std::unique_ptr<File> f, JournalRefusing& fs)
+            : ForwardingFile(std::move(f)), fs_(fs) {}
+        void write(uint64_t off, const void* buf, size_t n) override {
+            if (fs_.full)
+                throw Error(code::NoDiskSpace, {"File: " + path(), "extend: No space left on device"});
+            inner().write(off, buf, n);
+        }
+
+      private:
+        JournalRefusing& fs_;
+    };
+};
+
+}  // namespace
+
+// A program that ends without running a destructor (as if killed) inside a transaction or
+// after it leaves its journal behind; the next connection on the folder, or the next open of
+// one of its tables, rolls an open transaction back before the table is read, and removes
+// the journal.
+TEST_F(Transactions, ProgramEndingInsideATransactionIsRolledBackBeforeItsTablesAreRead) {
+    enum class End { Inside, AfterCommit, AfterRollback };
+    struct Case {
+        const char* what;
+        End end;
+        bool byConnect;  // recovered by a connection connecting, else by a table opened by alias
+        const char* lines;
+    };
+    const Case cases[] = {
+        {"inside, a table opened by alias", End::Inside, false, "a b c / 3"},
+        {"inside, a connection connects", End::Inside, true, "a b c / 3"},
+        {"after its commit", End::AfterCommit, false, "b c d e / 5"},
+        {"after its rollback", End::AfterRollback, true, "a b c / 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        make("LINES", {"a", "b", "c"});
+        make("OTHER", {"x"});
+        const auto before = contentOf(dir.file("LINES.dbf"));
+        endsAsIfKilled([&] {
+            Database db("dbGorn", "DK_B");
+            Table t, o;
+            openOn(t, "dbGorn", "LINES");
+            openOn(o, "dbGorn", "OTHER");
+            db.startTransaction();
+            run(t, t, "Ad Ae D1");
+            run(o, o, "E1y");
+            if (c.end == End::AfterCommit) db.commit();
+            if (c.end == End::AfterRollback) db.rollback();
+            ::_exit(0);
+        });
+        ASSERT_EQ(journalsIn(dir.path()).size(), 1u) << "the journal stays behind";
+        if (c.byConnect) {
+            Database other("dbOther", "DK_B");
+            other.connect();
+            EXPECT_EQ(journalsIn(dir.path()), std::vector<std::string>{});
+        }
+        EXPECT_EQ(names("LINES"), c.lines);
+        EXPECT_EQ(journalsIn(dir.path()), std::vector<std::string>{});
+        if (c.end != End::AfterCommit) {
+            EXPECT_EQ(contentOf(dir.file("LINES.dbf")), before);
+            EXPECT_EQ(names("OTHER"), "x / 1");
+        } else {
+            EXPECT_EQ(names("OTHER"), "y / 1");
+        }
+    }
 }
 
 // A write that fails at any point of a rollback: the rollback goes on with the other table,
@@ -369,4 +456,125 @@ TEST_F(Transactions, FailingWriteDuringRollback) {
         }
     }
     EXPECT_GT(runs, 10);  // the rollback's writes were all reached
+}
+
+// A change whose journal entry cannot be written is refused with the file system's error
+// naming the table and the connection, before anything of it reaches the table or its tag;
+// the transaction stays open and rolls back what came before.
+TEST_F(Transactions, AJournalThatCannotBeWrittenRefusesTheChangeBeforeItIsMade) {
+    struct Case {
+        const char* what;
+        bool refuseNew;      // the journal cannot be made
+        const char* before;  // changes made before the disk fills
+        uint16_t code;
+        const char* names;  // LINES after the refused change "Az"
+    };
+    const Case cases[] = {
+        {"the journal cannot be made", true, "", code::FileNoAccess, "a b c / 3"},
+        {"the disk fills after two changes", false, "Ad E1y", code::NoDiskSpace, "y b c d / 4"},
+        {"the disk fills after a delete", false, "D2", code::NoDiskSpace, "a c / 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        make("LINES", {"a", "b", "c"});
+        const auto before = contentOf(dir.file("LINES.dbf"));
+        JournalRefusing fs;
+        fs.refuseNew = c.refuseNew;
+        dbe::testing::ScopedFileSystem installed(fs);
+        Database db("dbGorn", "DK_B");
+        Table t;
+        openOn(t, "dbGorn", "LINES");
+        db.startTransaction();
+        run(t, t, c.before);
+        fs.full = !c.refuseNew;
+        t.append();
+        t.field("NAME").setAsString("z");
+        try {
+            t.post();
+            ADD_FAILURE() << "the change was made";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.code(), c.code);
+            EXPECT_NE(std::string(e.what()).find("LINES"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("dbGorn"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("journal"), std::string::npos) << e.what();
+        }
+        t.cancel();
+        EXPECT_TRUE(db.inTransaction());
+        EXPECT_EQ(names("LINES"), c.names);
+        fs.full = false;
+        db.rollback();
+        t.close();
+        EXPECT_EQ(contentOf(dir.file("LINES.dbf")), before);
+        EXPECT_EQ(names("LINES"), "a b c / 3");
+    }
+}
+
+// A table opened outside the connection takes part in one transaction when enlisted for it:
+// rolled back with it and after a crash; after the transaction it writes at once again.
+TEST_F(Transactions, AnEnlistedTableTakesPartInOneTransaction) {
+    const auto before = contentOf(dir.file("LINES.dbf"));
+    Database db("dbGorn", "DK_B");
+    Table lines, closed, elsewhere;
+    openOn(lines, "DK_B", "LINES");
+    closed.setDatabaseName("DK_B");
+    closed.setTableName("OTHER");
+    dbe::testing::TempDir other;
+    {
+        Table t;
+        t.setDatabaseName(other.path());
+        t.setTableName("FAR");
+        t.createTable({{"NAME", LogicalType::Char, 20}});
+    }
+    openOn(elsewhere, other.path(), "FAR");
+    EXPECT_EQ(errorCode([&] { db.enlist(lines); }), code::NoTransaction);
+    db.startTransaction();
+    EXPECT_EQ(errorCode([&] { db.enlist(closed); }), code::TableNotOpen);
+    EXPECT_EQ(errorCode([&] { db.enlist(elsewhere); }), code::InvalidParam);
+    db.enlist(lines);
+    db.enlist(lines);  // once is enough
+    run(lines, lines, "Ad E1z D2");
+    db.rollback();
+    EXPECT_EQ(contentOf(dir.file("LINES.dbf")), before);
+    EXPECT_EQ(lines.recordCount(), 3u);
+    db.startTransaction();
+    run(lines, lines, "Ad");
+    db.rollback();
+    EXPECT_EQ(names("LINES"), "a b c d / 4");
+    lines.close();
+
+    endsAsIfKilled([] {
+        Database child("dbChild", "DK_B");
+        Table t;
+        openOn(t, "DK_B", "LINES");
+        child.startTransaction();
+        child.enlist(t);
+        run(t, t, "Ae E1q");
+        ::_exit(0);
+    });
+    EXPECT_EQ(names("LINES"), "a b c d / 4");
+}
+
+// The recovery finds a table by its name in the journal's folder: a table opened through the
+// connection from outside that folder is refused its first change in a transaction, with
+// nothing of the change written.
+TEST_F(Transactions, ATableOutsideTheFolderCannotTakePart) {
+    dbe::testing::TempDir other;
+    {
+        Table t;
+        t.setDatabaseName(other.path());
+        t.setTableName("FAR");
+        t.createTable({{"NAME", LogicalType::Char, 20}});
+    }
+    const auto before = contentOf(other.file("FAR.dbf"));
+    Database db("dbGorn", "DK_B");
+    Table far;
+    openOn(far, "dbGorn", "../" + std::filesystem::path(other.path()).filename().string() + "/FAR");
+    db.startTransaction();
+    far.append();
+    far.field("NAME").setAsString("z");
+    EXPECT_EQ(errorCode([&] { far.post(); }), code::InvalidParam);
+    far.cancel();
+    db.rollback();
+    far.close();
+    EXPECT_EQ(contentOf(other.file("FAR.dbf")), before);
 }

@@ -4,8 +4,10 @@
 // as calls too then).
 #pragma once
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -94,5 +96,37 @@ public:
     ScopedFileSystem(const ScopedFileSystem&) = delete;
     ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
 };
+
+// A run of an operation for a kill sweep: it calls armed() where the sweep begins (after its
+// own setup), and installs no file system itself.
+using ArmedRun = std::function<void(const std::function<void()>& armed)>;
+
+// The calls a kill sweep of run goes through: those from armed() to its end, in this process.
+inline long countCalls(const ArmedRun& run) {
+    FaultyFileSystem fs;
+    ScopedFileSystem use(fs);
+    run([&] { fs.arm(0, FaultyFileSystem::Fault::Kill); });
+    return fs.calls();
+}
+
+// Runs run in a child process that is killed right before its n-th call from armed() on;
+// the child's exit status (FaultyFileSystem::kKilledStatus when it was killed, 0 when run
+// ended first, 2 when run threw, -1 for a signal).
+inline int killedRunStatus(long n, const ArmedRun& run) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        FaultyFileSystem fs;
+        ScopedFileSystem use(fs);
+        try {
+            run([&] { fs.arm(n, FaultyFileSystem::Fault::Kill); });
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace dbe::testing

@@ -19,8 +19,8 @@ namespace dbetest {
 
 class ScratchDir {
   public:
-    ScratchDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "dbe-test-XXXXXX").string();
+    explicit ScratchDir(const std::string& base = std::filesystem::temp_directory_path().string()) {
+        std::string tmpl = base + "/dbe-test-XXXXXX";
         path_ = ::mkdtemp(tmpl.data());
     }
     ~ScratchDir() {

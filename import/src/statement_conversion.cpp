@@ -181,8 +181,11 @@ void StatementConversion::CopySvedRecord(dbe::Table& dest, double nom, const std
         p.id->setAsString(statId);
         connection_.startTransaction();
         inTransaction = true;
+        // The statement row lies outside the connection: it takes part in the transaction, so
+        // that after a crash it is there with all of its lines or not at all.
+        connection_.enlist(dest);
         lines_.WriteLines(lineKey(), statId, to_);
-        // The statement row lies outside the connection: it is posted last, before the commit.
+        // It is posted last, before the commit.
         dest.post();
         connection_.commit();
         inTransaction = false;

@@ -35,8 +35,9 @@ class StatementConversion {
     // Appends the source's current statement to dest under the person number nom and the
     // statement number docNo. With an empty statId dest is of the Svb_32 layout and gets a
     // duplicate row (the source's numbers, a blank INCL, no lines); otherwise dest is
-    // Svbase32 and the row gets the key statId and its lines, all in one transaction: an
-    // error before the commit rolls the lines back, cancels the row and passes on.
+    // Svbase32 and the row gets the key statId and its lines, all in one transaction (dest is
+    // enlisted in it): an error before the commit rolls the lines back, cancels the row and
+    // passes on, and a program killed meanwhile leaves neither.
     void CopySvedRecord(dbe::Table& dest, double nom, const std::string& docNo, const std::string& statId);
 
   private:

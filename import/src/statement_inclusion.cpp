@@ -77,6 +77,9 @@ bool StatementInclusion::carryOut() {
         }
         copies_.copy();
         db.startTransaction();
+        // The statement takes part as well: after an error or a crash it stands with its old
+        // lines or with all of its new ones, never with a mixture.
+        db.enlist(statements);
         if (m == Mark::Replace) replaceLines();
         LineTables to{dm_.tbDoxod, dm_.tbVicet, dm_.tbNewHome};
         lines_->WriteLines(linesKey(), statements.field("ID").asString(), to);

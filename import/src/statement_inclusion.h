@@ -35,11 +35,12 @@ class StatementInclusion {
     StatementInclusion& operator=(const StatementInclusion&) = delete;
 
     // The whole run. The source lines are read once, grouped by the statement they belong
-    // to. The lines of one statement are written in one transaction of dbGorn, the statement
-    // row outside it: an error between the start of the transaction and its commit rolls it
-    // back, the unposted statement is cancelled and the error passes on, with the row in
-    // place and the rows done before done. A stop takes effect between rows. The duplicate
-    // table is left on its first row.
+    // to. The lines of one statement are written in one transaction of dbGorn, and the
+    // statement row (a table outside dbGorn) is enlisted in it: an error between the start of
+    // the transaction and its commit rolls both back (an unposted statement is cancelled) and
+    // the error passes on, with the row in place and the rows done before done; a program
+    // killed meanwhile leaves the statement with its old lines or with all of its new ones.
+    // A stop takes effect between rows. The duplicate table is left on its first row.
     void Run();
 
   private:

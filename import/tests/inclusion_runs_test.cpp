@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "data_module.h"
 #include "dbe/error.h"
 #include "import_fixture.h"
 #include "person_inclusion.h"
 #include "statement_inclusion.h"
+#include "statement_window_tables.h"
 
 using namespace imptest;
 
@@ -193,31 +195,9 @@ std::string dok8(int n) { return std::string(8 - std::to_string(n).size(), ' ') 
 
 class StatementRuns : public InclusionRuns {
   protected:
-    // The data module's tables as the window opens them; the source tables point at the
-    // source folder with the kind's table names, as the import left them.
-    void openTables(uint8_t kind) {
-        dk::TdmGORN& m = dm();
-        const bool dos = kind == 2;
-        const std::pair<dbe::Table*, const char*> sources[] = {
-            {&m.tbDosDoxod, dos ? "Doxod" : "Doxod22"},
-            {&m.tbDosVicet, dos ? "Vicet" : "Vicet22"},
-            {&m.tbDosNewHome, dos ? "Object" : "NH22"}};
-        for (const auto& [t, name] : sources) {
-            t->setDatabaseName(inst_.source());
-            t->setTableName(name);
-        }
-        m.tbSved.setIndexName("IdDokX");
-        for (dbe::Table* t : {&m.tbSved, &m.tbVicet, &m.tbDoxod, &m.tbNewHome, &m.tbDosDoxod, &m.tbDosVicet,
-                              &m.tbDosNewHome})
-            t->open();
-    }
-    void closeTables() {
-        dk::TdmGORN& m = dm();
-        for (dbe::Table* t : {&m.tbSved, &m.tbVicet, &m.tbDoxod, &m.tbNewHome, &m.tbDosDoxod, &m.tbDosVicet,
-                              &m.tbDosNewHome})
-            t->close();
-        m.tbSved.setIndexName("NomX");
-    }
+    // The data module's tables as the window opens them.
+    void openTables(uint8_t kind) { tables_.emplace(dm(), inst_.source(), kind); }
+    void closeTables() { tables_.reset(); }
     void run(RecordingHost& host, uint8_t kind) {
         openTables(kind);
         dbe::Table dup;
@@ -226,6 +206,7 @@ class StatementRuns : public InclusionRuns {
         dup.close();
         closeTables();
     }
+    std::optional<StatementWindowTables> tables_;
 };
 
 }  // namespace

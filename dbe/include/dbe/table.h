@@ -51,6 +51,7 @@ namespace dbe {
 class SharedTable;
 class RecordOrder;
 class TagOrder;
+class Database;
 
 enum class TableState { Inactive, Browse, Edit, Insert };
 
@@ -235,6 +236,7 @@ class Table {
 
   private:
     friend class Field;
+    friend class Database;  // enlists the open table's shared state in a transaction
     struct ListenerEntry {
         int id;
         bool control;

@@ -1,0 +1,138 @@
+// The journal of a database connection: the undo information of its open transaction, kept in
+// a file beside the tables, so that a program that ends inside a transaction (killed, crashed)
+// leaves it behind and the next program to open the tables rolls the transaction back.
+//
+// File: <folder>/<connection>.<process id>-<salt>-<serial>.jnl, one per connection, made at the
+// first change of its first transaction and removed when the connection disconnects. Its
+// owner holds an flock (LOCK_EX) on it from the moment it is made until it is removed: a
+// journal whose lock can be taken belongs to a program that has ended.
+//
+// Layout (integers little-endian):
+//   header, 32 bytes: "DBEJRNL1"; the number of the open transaction (u64, 0 = none open);
+//   16 zero bytes.
+//   entries from byte 32, each: length of the whole entry (u32); kind (u8); 0 (u8); table
+//   number (u16); record number (u32); the kind's bytes; CRC-32 (u32) of the transaction
+//   number (8 bytes) and of every byte of the entry before it.
+//     Table  (1): a table's first change in the transaction. Record number: the table's record
+//                 count at that moment. Bytes: record length (u16), then the table's file name
+//                 relative to the folder (no "." or ".." in it). Tables are numbered 0, 1, ...
+//                 in the order of their Table entries.
+//     Append (2): a record about to be appended. Bytes: the record as appended.
+//     Change (3): a record about to be overwritten (an edit or a deletion). Bytes: the record
+//                 before, then the record after.
+//     Done   (4): the recovery has rolled back this table (the other tables are still to do).
+//
+// Order of writes: an entry is written before the change it describes reaches the table or
+// its index; the commit point is the transaction number set back to 0. Entries of an earlier
+// transaction beyond the last one written do not check against the new number, and neither
+// does an entry torn by a program killed while writing it: reading stops at the first entry
+// that does not check, and the change it would describe was never made.
+//
+// Durability: the file is synced, and its folder, once when it is made, so that after a power
+// failure the journal is there to be found. The entries and the commit are not synced (a sync
+// costs milliseconds, more than a statement of the inclusion run): what of them, and of the
+// tables' own writes, reaches the disk before a power failure is the system's choice, so a
+// transaction open (or committed) in the seconds before a power failure may come back partly
+// undone. A killed program loses nothing: every write lies in the system's cache at once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dbe {
+
+class File;
+
+namespace journal {
+
+inline constexpr const char* kSuffix = ".jnl";
+
+enum class Kind : uint8_t { Table = 1, Append = 2, Change = 3, Done = 4 };
+
+struct TableEntry {
+    std::string name;  // relative to the journal's folder
+    uint16_t recordLen = 0;
+    uint32_t countAtStart = 0;
+};
+
+struct Change {
+    Kind kind = Kind::Append;  // Append or Change
+    uint16_t table = 0;
+    uint32_t recno = 0;
+    size_t before = 0;  // offsets of the records in Contents::bytes (before: Change only)
+    size_t after = 0;
+};
+
+// What a journal holds for its open transaction.
+struct Contents {
+    bool open = false;  // a transaction is open
+    std::vector<TableEntry> tables;
+    std::vector<Change> changes;  // oldest first
+    std::vector<bool> done;       // by table number
+    uint64_t end = 0;             // where the next entry goes
+    std::vector<uint8_t> bytes;   // the file
+
+    const uint8_t* before(const Change& c) const { return bytes.data() + c.before; }
+    const uint8_t* after(const Change& c) const { return bytes.data() + c.after; }
+};
+
+class JournalFile {
+  public:
+    // A new journal in folder, named after label (letters, digits and '_' of it), held until
+    // destroyed. Throws the file system's error when it cannot be made.
+    static std::unique_ptr<JournalFile> create(const std::string& folder, const std::string& label);
+    // An existing journal of a program that has ended, held from now on; nullptr while its
+    // owner still holds it, when it is gone, or when the file is not a journal of this engine.
+    static std::unique_ptr<JournalFile> takeOver(const std::string& path);
+    // Removes the file unless kept; the lock goes with the file handle.
+    ~JournalFile();
+    JournalFile(const JournalFile&) = delete;
+    JournalFile& operator=(const JournalFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Whether the file holds an open transaction.
+    bool open() const { return number_ != 0; }
+    // Whether the file can be changed (a journal taken over may be write-protected).
+    bool writable() const { return writable_; }
+
+    // The first entry of a transaction starts it (a new transaction number in the header).
+    void addTable(uint16_t table, const std::string& name, uint16_t recordLen, uint32_t count);
+    void addAppend(uint16_t table, uint32_t recno, const uint8_t* after, size_t len);
+    void addChange(uint16_t table, uint32_t recno, const uint8_t* before, const uint8_t* after,
+                   size_t len);
+    void addDone(uint16_t table);
+    // The commit point (or the end of a rollback): no transaction is open.
+    void end();
+
+    Contents read() const;
+
+    // Leaves the file where it is when destroyed (with an open transaction still to roll
+    // back by the next program that takes it over).
+    void keep() { keep_ = true; }
+
+  private:
+    JournalFile(std::string path, std::unique_ptr<File> file, bool writable);
+    void start();
+    void add(Kind kind, uint16_t table, uint32_t recno, const uint8_t* a, size_t aLen,
+             const uint8_t* b, size_t bLen);
+
+    std::string path_;
+    std::unique_ptr<File> file_;
+    bool writable_;
+    bool keep_ = false;
+    uint64_t number_ = 0;  // of the open transaction, 0 when none is open
+    uint64_t last_ = 0;    // the last number used
+    uint64_t end_ = 0;     // where the next entry goes
+    std::vector<uint8_t> entry_;
+};
+
+// Parses the bytes of a journal file: Contents::open false when they hold no open transaction.
+Contents parse(std::vector<uint8_t> bytes);
+// Whether a file name relative to a journal's folder stays inside it (no absolute path, no "."
+// or ".." part): only such tables take part in a transaction.
+bool isTableName(const std::string& name);
+
+}  // namespace journal
+}  // namespace dbe

@@ -1,0 +1,48 @@
+// The data module's tables as the statement inclusion window opens them for its run: the
+// statements on IdDokX, the three line tables, and the three source tables pointed at a source
+// folder under the kind's table names, as the import left them. They are closed again, and
+// the statements set back to NomX, when the object goes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data_module.h"
+#include "dbe/table.h"
+
+namespace imptest {
+
+class StatementWindowTables {
+  public:
+    // kind: 2 for DOS 2.* source tables, 3 for Win 3.2 ones.
+    StatementWindowTables(dk::TdmGORN& dm, const std::string& source, uint8_t kind) : dm_(dm) {
+        const bool dos = kind == 2;
+        const std::pair<dbe::Table*, const char*> sources[] = {
+            {&dm.tbDosDoxod, dos ? "Doxod" : "Doxod22"},
+            {&dm.tbDosVicet, dos ? "Vicet" : "Vicet22"},
+            {&dm.tbDosNewHome, dos ? "Object" : "NH22"}};
+        for (const auto& [t, name] : sources) {
+            t->setDatabaseName(source);
+            t->setTableName(name);
+        }
+        dm.tbSved.setIndexName("IdDokX");
+        for (dbe::Table* t : all()) t->open();
+    }
+    ~StatementWindowTables() {
+        for (dbe::Table* t : all()) t->close();
+        dm_.tbSved.setIndexName("NomX");
+    }
+    StatementWindowTables(const StatementWindowTables&) = delete;
+    StatementWindowTables& operator=(const StatementWindowTables&) = delete;
+
+  private:
+    std::vector<dbe::Table*> all() const {
+        return {&dm_.tbSved,     &dm_.tbVicet,    &dm_.tbDoxod,     &dm_.tbNewHome,
+                &dm_.tbDosDoxod, &dm_.tbDosVicet, &dm_.tbDosNewHome};
+    }
+    dk::TdmGORN& dm_;
+};
+
+}  // namespace imptest
