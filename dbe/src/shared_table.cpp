@@ -88,7 +88,8 @@ bool SharedTable::isOpenInProcess(const std::string& path) {
 }
 
 std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool exclusive,
-                                                  bool indexRequired) {
+                                                  bool indexRequired,
+                                                  std::optional<CodePage> noDriver) {
     const std::string real = realPath(path);
     std::lock_guard lock(gRegistryMutex);
     auto& reg = registry();
@@ -101,6 +102,10 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
                 throw Error(
                     code::TableLocked,
                     {"Table: " + path, "the table is open for exclusive use in this program"});
+            // One file has one code page in the process: its index keys are built in it.
+            if (codePageOfDriver(sp->header_.langDriver, noDriver) != sp->codePage_)
+                throw Error(code::InvalidParam,
+                            {"Table: " + path, "the table is open in this program with another code page"});
             ++sp->users_;
             return sp;
         }
@@ -136,9 +141,11 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
     // they wait meanwhile.
     if (!exclusive) locks::waitForLock(*file, locks::kWriteLockOffset, LockMode::Shared, path);
     DbfHeader header;
+    CodePage codePage = CodePage::Windows1251;
     std::unique_ptr<ProductionIndex> index;
     try {
         header = readDbfHeader(*file, path);
+        codePage = codePageOfDriver(header.langDriver, noDriver);
         // The append that held the write lock until now may have made the file longer than
         // it was at open: asking beyond the known end takes in its length.
         if (!exclusive) (void)file->view(file->size(), 1);
@@ -147,13 +154,13 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
             const std::string mdx = ProductionIndex::findFile(path);
             if (!mdx.empty()) {
                 try {
-                    index = ProductionIndex::open(mdx, header, writable);
+                    index = ProductionIndex::open(mdx, header, codePage, writable);
                 } catch (const Error& e) {
                     // A write-protected index makes the whole table read-only: it can be read,
                     // and a change is refused rather than leaving the index behind the records.
                     if (!writable || e.code() != code::FileNoAccess) throw;
                     writable = false;
-                    index = ProductionIndex::open(mdx, header, false);
+                    index = ProductionIndex::open(mdx, header, codePage, false);
                 }
                 // What it read stands at the change sequence it reads now.
                 if (!exclusive) index->file().setSharedUse(true);
@@ -170,7 +177,7 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
     }
     if (!exclusive) (void)file->tryLockRange(locks::kWriteLockOffset, 1, LockMode::None);
     std::shared_ptr<SharedTable> sp(
-        new SharedTable(path, std::move(file), writable, std::move(header)));
+        new SharedTable(path, std::move(file), writable, std::move(header), codePage));
     sp->exclusive_ = exclusive;
     sp->setIndex(std::move(index));
     sp->users_ = 1;
@@ -179,11 +186,12 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
 }
 
 SharedTable::SharedTable(std::string path, std::unique_ptr<File> file, bool writable,
-                         DbfHeader header)
+                         DbfHeader header, CodePage codePage)
     : path_(std::move(path)),
       file_(std::move(file)),
       writable_(writable),
-      header_(std::move(header)) {}
+      header_(std::move(header)),
+      codePage_(codePage) {}
 
 SharedTable::~SharedTable() {
     // The files are cut to their contents; the writer mark goes while the table is still held
@@ -394,7 +402,7 @@ void SharedTable::replaceFile(std::unique_ptr<File> file) {
     // The index file was replaced beside the table: keep up the new one, not the unlinked one.
     if (index_) {
         const std::string mdx = ProductionIndex::findFile(path_);
-        setIndex(mdx.empty() ? nullptr : ProductionIndex::open(mdx, header_, writable_));
+        setIndex(mdx.empty() ? nullptr : ProductionIndex::open(mdx, header_, codePage_, writable_));
     }
     for (auto* o : observers_) o->tableReplaced(*this);
 }

@@ -59,9 +59,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "dbe/cp866.h"
 #include "dbe/file.h"
 #include "crash_safety.h"
 #include "dbf_header.h"
@@ -92,9 +94,12 @@ class SharedTable {
     // Opens (or joins) the shared state of a table file. path: an existing file. With header
     // byte 28 = 1 the production index opens too; when its file is missing the open fails
     // with NoSuchIndex, unless indexRequired is false (structure operations that may create
-    // the index file anew).
+    // the index file anew). noDriver: the code page of a table whose header records no
+    // language driver (byte 29 = 0), none for the configured LANGDRIVER; joining a state whose
+    // code page it would change fails with InvalidParam.
     static std::shared_ptr<SharedTable> acquire(const std::string& path, bool exclusive,
-                                                bool indexRequired = true);
+                                                bool indexRequired = true,
+                                                std::optional<CodePage> noDriver = std::nullopt);
     // Whether this process has the file (its real path) open through any Table.
     static bool isOpenInProcess(const std::string& path);
     static std::string realPath(const std::string& path);
@@ -109,6 +114,8 @@ class SharedTable {
     const std::string& path() const { return path_; }
     const DbfHeader& header() const { return header_; }
     const std::vector<DbfField>& fields() const { return header_.fields; }
+    // The code page of the text, which the index keys are built in.
+    CodePage codePage() const { return codePage_; }
     uint16_t recordLen() const { return header_.recordLen; }
     bool writable() const { return writable_; }
     int users() const { return users_; }
@@ -209,7 +216,8 @@ class SharedTable {
     };
 
   private:
-    SharedTable(std::string path, std::unique_ptr<File> file, bool writable, DbfHeader header);
+    SharedTable(std::string path, std::unique_ptr<File> file, bool writable, DbfHeader header,
+                CodePage codePage);
     void checkWritable() const;
     void beginChange();
     void takeIn();
@@ -237,6 +245,7 @@ class SharedTable {
     std::unique_ptr<File> file_;
     bool writable_;
     DbfHeader header_;
+    CodePage codePage_;
     int users_ = 0;
     bool exclusive_ = false;
     bool dated_ = false;   // last-update date written in this session
