@@ -1,6 +1,7 @@
 #include "import_run.h"
 
 #include <cmath>
+#include <optional>
 
 #include "data_module.h"
 #include "dbe/cp1251.h"
@@ -118,7 +119,11 @@ void ImportRun::Run(const ImportSource& source) {
 
 void ImportRun::setup() {
     const bool dos = source_.kind == kDosImport;
+    // DOS programs often leave the code-page byte of their tables at 0: the text is 866 all
+    // the same. The reference tables of IMP and Win 3.2 data keep the engine's rule.
+    const std::optional<dbe::CodePage> sourceText = dos ? std::optional(dbe::CodePage::Dos866) : std::nullopt;
     tbSpisDos.setDatabaseName(source_.sourceDir);
+    tbSpisDos.setNoDriverCodePage(sourceText);
     if (dos) {
         for (dbe::Table* t : {&tbDosDoc, &tbDosCountry, &tbDosReg}) {
             t->setDatabaseName(source_.sprDir);
@@ -145,6 +150,7 @@ void ImportRun::setup() {
     for (dbe::Table* t : {&dm_.tbSved, &dm_.tbDoxod, &dm_.tbVicet, &dm_.tbNewHome, &numbers_, &keys_}) t->open();
     for (dbe::Table* t : {&dm_.tbDosDoxod, &dm_.tbDosVicet, &dm_.tbDosNewHome}) {
         t->setDatabaseName(source_.sourceDir);
+        t->setNoDriverCodePage(sourceText);  // kept for the statement inclusion run
         t->open();
     }
     // Each source line table is read once for the whole run.

@@ -7,6 +7,7 @@
 #include "data_module.h"
 #include "import_fixture.h"
 #include "import_run.h"
+#include "statement_inclusion.h"
 
 using namespace dkimp;
 using namespace imptest;
@@ -28,15 +29,26 @@ std::string joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-// DOS data as the DOS program kept them (code page 866) and as another tool may have saved
-// them (Windows-1251): the engine hands the import the same texts.
-class DosImport : public ::testing::TestWithParam<uint8_t> {};
-INSTANTIATE_TEST_SUITE_P(CodePages, DosImport, ::testing::Values(0x26, 0xC9));
+// DOS data as the DOS program kept them (code page 866, named in the header), as another tool
+// may have saved them (Windows-1251), and as DOS programs that name no code page leave them
+// (866 text, header byte 29 at 0): the import reads the same texts. In the last, the IMP
+// tables name none either; they are read by the configured driver (Windows-1251).
+struct SourceCodePage {
+    const char* what;
+    uint8_t written;  // the language driver the tables are written with
+    bool noDriver;    // header byte 29 set to 0 afterwards
+};
+void PrintTo(const SourceCodePage& c, std::ostream* os) { *os << c.what; }
+const SourceCodePage kSourceCodePages[] = {
+    {"Dos866", 0x26, false}, {"Windows1251", 0xC9, false}, {"Dos866WithoutDriverByte", 0x26, true}};
+class DosImport : public ::testing::TestWithParam<SourceCodePage> {};
+INSTANTIATE_TEST_SUITE_P(CodePages, DosImport, ::testing::ValuesIn(kSourceCodePages),
+                         [](const auto& p) { return std::string(p.param.what); });
 
 TEST_P(DosImport, PersonsStatementsAndLinesOfAnEmptyDatabase) {
     Installation inst;
     const std::string src = inst.source();
-    createDosSource(src, GetParam());
+    createDosSource(src, GetParam().written);
     std::vector<Row> list = {
         person("11", "Иванов", "Петр", "Сидорович", "01.02.1970", "Паспорт, 45 01 123456", "1",
                "Россия,  101000,  Москва г,  ,  Москва г,  ,  Ленина ул,  5,  2,  17", "5"),
@@ -74,6 +86,10 @@ TEST_P(DosImport, PersonsStatementsAndLinesOfAnEmptyDatabase) {
                           {{"NOM", "14"}, {"KOD", "02"}, {"SUM", "3000"}},
                           {{"NOM", "11"}, {"KOD", "03"}, {"SUM", "100"}}});
     append(src, "object", {{{"NOM", "14"}, {"OBJECT", "Квартира в г. Москве"}}});
+    if (GetParam().noDriver) {
+        for (const char* t : {"spisok", "doxod", "vicet", "object"}) setLanguageDriverByte(src, t, 0);
+        for (const char* t : {"kldok", "k0str", "k1reg"}) setLanguageDriverByte(inst.imp(), t, 0);
+    }
 
     dk::TdmGORN dm;
     RecordingHost host;
@@ -186,4 +202,49 @@ TEST_P(DosImport, PersonsStatementsAndLinesOfAnEmptyDatabase) {
     EXPECT_EQ(dm.tbDosDoxod.tableName(), "Doxod");
     EXPECT_EQ(dm.tbDosVicet.tableName(), "Vicet");
     EXPECT_EQ(dm.tbDosNewHome.tableName(), "Object");
+}
+
+// DOS data whose header names no code page, imported into a database that has the person with
+// a statement: the duplicate row's statement, carried out later, gets its lines from the same
+// source tables, read in 866 as the import read them.
+TEST(DosImport, TheStatementRunReadsTheSourceLinesAsTheImportDid) {
+    Installation inst;
+    append("DK_B", "SPISOK32", {{{"NOM", "1"}, {"FAM", "Иванов"}, {"NAME", "Петр"}, {"OTC", "Сидорович"},
+                                 {"DKOD", "21"}, {"DNOM", "45 01 123456"}, {"INNFL", "7701"}, {"JOBSTATUS", "2"},
+                                 {"STATUS", "1"}}});
+    append("DK_B", "SVBASE32", {{{"NOM", "1"}, {"IDDOK", "       1"}, {"ID", "        1"}}});
+    const std::string src = inst.source();
+    createDosSource(src, 0x26);
+    append(src, "spisok", {person("11", "Иванов", "Петр", "Сидорович", "", "Паспорт, 45 01 123456", "1",
+                                  "Россия,  ,  Москва", "5")});
+    append(src, "object", {{{"NOM", "11"}, {"OBJECT", "Квартира в г. Москве"}}});
+    for (const char* t : {"spisok", "doxod", "vicet", "object"}) setLanguageDriverByte(src, t, 0);
+    dk::TdmGORN dm;
+    RecordingHost host;
+    ImportFlags flags;
+    ImportRun(host, dm, flags).Run({kDosImport, src, inst.imp()});
+    ASSERT_TRUE(flags.svedDblFound);
+
+    dbe::Table dup;
+    dup.setDatabaseName("DK_S");
+    dup.setTableName("SVB_32");
+    dup.setIndexName("FIOX");
+    dup.open();
+    ASSERT_EQ(dup.recordCount(), 1u);
+    EXPECT_EQ(dbe::cp1251::toUtf8(dup.field("FIO").asString()), "Иванов  П.С.");
+    dup.edit();
+    dup.field("INCL").setAsString(dbe::cp1251::fromUtf8("д"));
+    dup.post();
+    // The tables as the statement inclusion window opens them.
+    dm.tbSved.setIndexName("IdDokX");
+    for (dbe::Table* t : {&dm.tbSved, &dm.tbVicet, &dm.tbDoxod, &dm.tbNewHome, &dm.tbDosDoxod, &dm.tbDosVicet,
+                          &dm.tbDosNewHome})
+        t->open();
+    StatementInclusion(host, dm, dup, kDosImport).Run();
+    for (dbe::Table* t : {&dm.tbSved, &dm.tbVicet, &dm.tbDoxod, &dm.tbNewHome, &dm.tbDosDoxod, &dm.tbDosVicet,
+                          &dm.tbDosNewHome})
+        t->close();
+    dm.tbSved.setIndexName("NomX");
+    dup.close();
+    EXPECT_EQ(column("DK_B", "NH22", "NAME"), (std::vector<std::string>{"Квартира в г. Москве"}));
 }

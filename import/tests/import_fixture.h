@@ -19,6 +19,7 @@
 #include "../../dbe/tests/command_output.h"
 #include "dbe/config.h"
 #include "dbe/cp1251.h"
+#include "dbe/dbf_flags.h"
 #include "dbe/table.h"
 #include "engine_fields.h"
 #include "index_list.h"
@@ -65,6 +66,14 @@ inline void append(const std::string& db, const std::string& name, const std::ve
         t.post();
     }
     t.close();
+}
+
+// Header byte 29 (the language driver) of a table overwritten, as another writer leaves it:
+// many DOS programs write 0 there whatever their text's code page.
+inline void setLanguageDriverByte(const std::string& db, const std::string& name, uint8_t driver) {
+    std::fstream f(dbe::tableFilePath(db, name), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(29);
+    f.put(static_cast<char>(driver));
 }
 
 // DOS 2.* source tables (field names and types the import reads; widths ours).

@@ -112,3 +112,30 @@ TEST(WinImport, PersonsStatementsLinesAndDuplicateRows) {
     EXPECT_EQ(dm.tbDosDoxod.tableName(), "Doxod22");
     EXPECT_EQ(dm.tbDosNewHome.tableName(), "NH22");
 }
+
+// Tables of Win 3.2 data whose header names no code page are read by the configured driver
+// (Windows-1251), also by a run and a data module that read DOS data without one in 866
+// just before.
+TEST(WinImport, ASourceWithoutADriverByteIsReadByTheConfiguredDriver) {
+    Installation inst;
+    const std::string dos = inst.root() + "/DOS";
+    fs::create_directories(dos);
+    createDosSource(dos, 0x26);
+    append(dos, "spisok", {{{"NOM", "1"}, {"FAM", "Иванов"}, {"NAME", "Иван"}, {"STATUS", "1"}, {"NOMDOK", "0"}}});
+    const std::string src = inst.source();
+    createWinSource(src);
+    append(src, "SPISOK32", {{{"NOM", "40"}, {"FAM", "Орлова"}, {"NAME", "Елена"}, {"STATUS", "1"}}});
+    append(src, "SVBASE32", {{{"NOM", "40"}, {"IDDOK", "       3"}, {"ID", "       71"}, {"FIO", "Орлова  Е."}}});
+    append(src, "NH22", {{{"ID", "       71"}, {"NAME", "Дом у реки"}}});
+    for (const char* t : {"spisok", "doxod", "vicet", "object"}) setLanguageDriverByte(dos, t, 0);
+    for (const char* t : {"SPISOK32", "SVBASE32", "DOXOD22", "VICET22", "NH22"}) setLanguageDriverByte(src, t, 0);
+    dk::TdmGORN dm;
+    RecordingHost host;
+    ImportFlags flags;
+    ImportRun run(host, dm, flags);
+    run.Run({kDosImport, dos, inst.imp()});
+    run.Run({kWinImport, src, ""});
+    EXPECT_EQ(column("DK_B", "SPISOK32", "FAM"), (std::vector<std::string>{"Иванов", "Орлова"}));
+    EXPECT_EQ(column("DK_B", "SVBASE32", "FIO"), (std::vector<std::string>{"Орлова  Е."}));
+    EXPECT_EQ(column("DK_B", "NH22", "NAME"), (std::vector<std::string>{"Дом у реки"}));
+}
