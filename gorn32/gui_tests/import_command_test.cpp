@@ -1,7 +1,7 @@
 // The main window's import command: the open dialog of each kind, the source checks before
 // any question (a missing file, the working folder chosen as the source), the two questions
-// about emptying the working tables with every answer, a table in use that stops the emptying
-// before anything is emptied; and one import of overlapping DOS data
+// about emptying the working tables with every answer, a table in use or write-protected that
+// stops the emptying before anything is emptied; and one import of overlapping DOS data
 // through the main window, both duplicate windows, their marks and both inclusion runs, with
 // the tables as they are afterwards.
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <memory>
 
+#include "../../core/tests/refusing_fs.h"
 #include "../../import/tests/import_fixture.h"
 #include "../../ui/gui_tests/gui_test_util.h"
 #include "application.h"
@@ -195,7 +196,14 @@ TEST_F(ImportCommand, TheQuestionsAboutEmptyingAndTheirAnswers) {
     fs::create_directories(partial);
     createTable(partial, "spisok.dbf", DosListFields(), false);
     append(inst_.source(), "spisok", {dosRow("1", "Новиков", "Николай", "0")});
-    enum class Stop { None, InUse };  // what a working table has
+    // The index file of a table of DK_B, as it lies in the folder.
+    auto indexFile = [this](const char* table) {
+        for (const auto& e : fs::directory_iterator(inst_.base()))
+            if (QString::fromStdString(e.path().filename().string()).toUpper() == QLatin1String(table) + ".MDX")
+                return e.path().string();
+        return std::string();
+    };
+    enum class Stop { None, InUse, DbfReadOnly, MdxReadOnly };  // what a working table has
     struct Case {
         const char* what;
         const char* first;   // answer to the first question ("": none comes)
@@ -222,6 +230,10 @@ TEST_F(ImportCommand, TheQuestionsAboutEmptyingAndTheirAnswers) {
         {"the working folder as a Win 3.2 source: its notice and no question", "", "", inst_.base(), Stop::None,
          "11111", false, workingFolder, "Win21"},
         {"a table in use: nothing emptied, no import", "OKBtn", "OKBtn", src, Stop::InUse, "11111", false, ""},
+        {"a write-protected table: nothing emptied, no import", "OKBtn", "OKBtn", src, Stop::DbfReadOnly, "11111",
+         false, ""},
+        {"a write-protected index file: nothing emptied, no import", "OKBtn", "OKBtn", src, Stop::MdxReadOnly,
+         "11111", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -232,6 +244,12 @@ TEST_F(ImportCommand, TheQuestionsAboutEmptyingAndTheirAnswers) {
             inUse.setDatabaseName("DK_B");
             inUse.setTableName("KART32");
             inUse.open();
+        }
+        dktest::RefusingFileSystem refusing;
+        if (c.stop == Stop::DbfReadOnly) refusing.readOnly.push_back(dbe::tableFilePath("DK_B", "KART32"));
+        if (c.stop == Stop::MdxReadOnly) {
+            refusing.readOnly.push_back(indexFile("KART32"));
+            ASSERT_FALSE(refusing.readOnly.back().empty());
         }
         QStringList asked;
         bool importSeen = false;

@@ -212,6 +212,9 @@ class Table {
     // Removes all records; file, structure and header flags stay. Works open or closed and
     // needs the table free of every other user (NeedExclusiveAccess otherwise).
     void emptyTable();
+    // Throws ReadOnlyTable, naming the reason, when the open table takes no change: opened
+    // read-only, or one of its files (.dbf, .mdx) write-protected. TableNotOpen when closed.
+    void checkWritable() const;
     // Drops the deleted records and regenerates every tag of the production index, crash-safe
     // (new files are written beside the old ones and moved into place). Works on a table open
     // exclusively through this object (it then stands on the first record, bookmarks become
@@ -253,7 +256,6 @@ class Table {
     std::string resolvePath(bool mustExist) const;
     void checkClosed(const char* what) const;
     void checkActive() const;
-    void checkWritable() const;
     void checkBrowseMode();
     void bindFields();
     void unbindFields();
