@@ -86,6 +86,10 @@ ImportRun::ImportRun(RunHost& host, dk::TdmGORN& dm, ImportFlags& flags)
     declareFields(tbSpisDbl, "SPIS_D32");
     setTable(tbSvedDbl, "DK_S", "Svb_32", "FIOX", false);
     declareFields(tbSvedDbl, "SVB_32");
+    // Both are emptied: held for the run, so that neither is emptied while the other is in use
+    // elsewhere (another program's duplicate window).
+    tbSpisDbl.setExclusive(true);
+    tbSvedDbl.setExclusive(true);
     setTable(tbSpisNomG, "DK_B", "Spisok32", "NOMX", false);
     declareFields(tbSpisNomG, "SPISOK32", {"NOM"});
     setTable(numbers_, "DK_B", "Svbase32", "IDDOKX", false);
@@ -157,16 +161,17 @@ void ImportRun::setup() {
     lines_ = std::make_unique<SourceLines>();
     lines_->Load(source_.kind, dm_.tbDosDoxod, dm_.tbDosVicet, dm_.tbDosNewHome);
 
-    tbSvedDbl.emptyTable();
     tbSvedDbl.open();
     tbSpisDos.open();
     gauge_.setMaximum(static_cast<int>(tbSpisDos.recordCount()));
 
     if (!upiWasOpen_) dm_.tbUPI.open();
     dm_.tbSpisok.open();
-    tbSpisDbl.emptyTable();
     tbSpisDbl.open();
     tbSpisNomG.open();
+    // Emptied last, once everything the run needs has opened.
+    tbSvedDbl.emptyTable();
+    tbSpisDbl.emptyTable();
 
     home_ = std::make_unique<CachedHomeCountry>(dm_.homeCountry);
     persons_ = std::make_unique<PersonConversion>(source_.kind, tbSpisDos, *books_, *home_);
