@@ -64,6 +64,8 @@ bool StatementInclusion::carryOut() {
     if (dk::IsBlank(mark)) return false;
     const Mark m = MarkOf(mark);
     if (m == Mark::None) return false;
+    const auto written = writtenKey();
+    if (written_.contains(written)) return true;  // the statement is in the database already
     dbe::Table& statements = dm_.tbSved;
     dbe::Database& db = dm_.dbGorn;
     // From the edit or append on, an error cancels the statement and rolls back its lines.
@@ -87,6 +89,7 @@ bool StatementInclusion::carryOut() {
         if (statements.state() != dbe::TableState::Browse) statements.cancel();
         throw;
     }
+    written_.insert(written);
     return true;
 }
 
@@ -124,6 +127,12 @@ void StatementInclusion::replaceLines() {
     deleteLines(dm_.tbDoxod, id);
     deleteLines(dm_.tbVicet, id);
     deleteLines(dm_.tbNewHome, id);
+}
+
+std::pair<double, std::string> StatementInclusion::writtenKey() const {
+    const double nom = duplicates_.field("NOM").asFloat();
+    if (kind_ == 2) return {nom, linesKey() + '|' + duplicates_.field("IDDOK_I").asString()};
+    return {nom, linesKey()};
 }
 
 std::string StatementInclusion::linesKey() const {

@@ -1,7 +1,8 @@
 // Both inclusion runs without a window: the marks that act, the numbering of added persons
 // and statements, dates copied only when set, the lines of a replaced statement replaced
-// whatever their codes, rows left in place, a stop, and an engine error in the middle of a
-// row (the row stays, what was done before stays done, nothing half written).
+// whatever their codes, rows left in place, an imported statement written once per person, a
+// stop, and an engine error in the middle of a row (the row stays, what was done before stays
+// done, nothing half written).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,6 +68,15 @@ class InclusionRuns : public ::testing::Test {
             }
         } back{list};
         dkimp::PersonInclusion(host, dup, list).Run();
+    }
+
+    static void emptyTables(std::initializer_list<std::pair<const char*, const char*>> tables) {
+        for (const auto& [db, name] : tables) {
+            dbe::Table t;
+            t.setDatabaseName(db);
+            t.setTableName(name);
+            t.emptyTable();
+        }
     }
 
     Installation inst_;
@@ -350,4 +360,85 @@ TEST_F(StatementRuns, AnErrorInARowRollsItsLinesBackAndLeavesTheRow) {
         << "the old lines of the row in error are back, none of its new ones stays";
     EXPECT_EQ(leftRows("SVB_32", "FIO"), (std::vector<std::string>{"Борисов:з", "Васильев:д"}));
     EXPECT_FALSE(host.completed);
+}
+
+// A row pairs an imported statement with one existing statement of its person, so a person
+// with two statements has two rows of each imported one. Once one of them is carried out, the
+// statement is in the database: later marked rows of it under the same person are deleted
+// without writing, unmarked ones stay; under another person it is carried out again. The
+// imported statement is told by IDWIN_I (Win 3.2) or by NOMDOS and IDDOK_I (DOS 2.*).
+TEST_F(StatementRuns, AnImportedStatementIsWrittenOncePerPerson) {
+    struct Pair {
+        const char* fio;
+        int nom, iddok;   // the existing statement of the row
+        int source;       // the imported statement: 1 or 2
+        const char* mark;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Pair> rows;  // in FIOX order
+        std::vector<std::string> statements, lines, left;
+    };
+    const std::string a = "Антонов  А.", b = "Борисов  Б.";
+    auto st = [](int id, int iddok, int nom, const std::string& fio, const char* dsved) {
+        return id9(id) + "|" + dok8(iddok) + "|" + std::to_string(nom) + "|" + fio + "|" + dsved + "||";
+    };
+    const std::string old1 = st(1, 10, 1, "Старый", ""), old2 = st(2, 20, 1, "Старый", ""),
+                      old3 = st(3, 30, 2, "Старый", "");
+    const Case cases[] = {
+        {"Заменить все: the second existing statement is not made a copy of the first's",
+         {{a.c_str(), 1, 10, 1, "з"}, {a.c_str(), 1, 10, 2, "з"}, {a.c_str(), 1, 20, 1, "з"}, {a.c_str(), 1, 20, 2, "з"}},
+         {st(1, 7, 1, a, "01.01.2001"), st(2, 8, 1, a, "02.02.2002"), old3},
+         {"D" + id9(1) + " 2000 100 1", "D" + id9(2) + " 2000 200 1"},
+         {a + ":з"}},  // its statement renumbered, the second row of statement 10 finds none
+        {"Добавить все: each imported statement once per person, and again under another person",
+         {{a.c_str(), 1, 10, 1, "д"}, {a.c_str(), 1, 10, 2, "д"}, {a.c_str(), 1, 20, 1, "д"}, {a.c_str(), 1, 20, 2, "д"},
+          {b.c_str(), 2, 30, 1, "д"}},
+         {old1, old2, old3, st(4, 7, 1, a, "01.01.2001"), st(5, 8, 1, a, "02.02.2002"), st(6, 31, 2, b, "01.01.2001")},
+         {"D" + id9(4) + " 2000 100 1", "D" + id9(5) + " 2000 200 1", "D" + id9(6) + " 2000 100 1"},
+         {}},
+        {"unmarked rows of a statement written stay; other marks act as before",
+         {{a.c_str(), 1, 10, 1, "з"}, {a.c_str(), 1, 20, 1, ""}, {a.c_str(), 1, 20, 1, "x"}, {a.c_str(), 1, 20, 2, "д"}},
+         {st(1, 7, 1, a, "01.01.2001"), old2, old3, st(4, 8, 1, a, "02.02.2002")},
+         {"D" + id9(1) + " 2000 100 1", "D" + id9(4) + " 2000 200 1"},
+         {a + ":", a + ":x"}},
+    };
+    for (const uint8_t kind : {uint8_t(2), uint8_t(3)}) {
+        const std::string src = inst_.source();
+        if (kind == 2) {
+            createDosSource(src);
+            append(src, "doxod", {{{"NOM", "11"}, {"KOD", "2000"}, {"SUM", "100"}, {"KSK", "1"}},
+                                  {{"NOM", "12"}, {"KOD", "2000"}, {"SUM", "200"}, {"KSK", "1"}}});
+        } else {
+            createWinSource(src);
+            append(src, "DOXOD22", {{{"ID", id9(101)}, {"KOD", "2000"}, {"SUM", "100"}, {"KODSK", "1"}},
+                                    {{"ID", id9(102)}, {"KOD", "2000"}, {"SUM", "200"}, {"KODSK", "1"}}});
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (kind == 2 ? ", DOS" : ", Win"));
+            emptyTables({{"DK_B", "SVBASE32"}, {"DK_B", "DOXOD22"}, {"DK_S", "SVB_32"}});
+            append("DK_B", "SVBASE32", {{{"ID", id9(1)}, {"IDDOK", dok8(10)}, {"NOM", "1"}, {"FIO", "Старый"}},
+                                        {{"ID", id9(2)}, {"IDDOK", dok8(20)}, {"NOM", "1"}, {"FIO", "Старый"}},
+                                        {{"ID", id9(3)}, {"IDDOK", dok8(30)}, {"NOM", "2"}, {"FIO", "Старый"}}});
+            std::vector<Row> rows;
+            for (const Pair& p : c.rows) {
+                Row r = {{"FIO", p.fio}, {"NOM", std::to_string(p.nom)}, {"IDDOK", dok8(p.iddok)},
+                         {"IDDOK_I", dok8(6 + p.source)}, {"DSVED", p.source == 1 ? "01.01.2001" : "02.02.2002"},
+                         {"INCL", p.mark}};
+                if (kind == 2)
+                    r["NOMDOS"] = std::to_string(10 + p.source);
+                else
+                    r["IDWIN_I"] = id9(100 + p.source);
+                rows.push_back(r);
+            }
+            append("DK_S", "SVB_32", rows);
+            RecordingHost host;
+            run(host, kind);
+            EXPECT_EQ(statements(), c.statements);
+            EXPECT_EQ(lines(), c.lines);
+            EXPECT_EQ(leftRows("SVB_32", "FIO"), c.left);
+            EXPECT_TRUE(host.completed);
+            EXPECT_EQ(host.position, int(c.rows.size()));
+        }
+    }
 }
