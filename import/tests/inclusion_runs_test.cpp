@@ -1,8 +1,8 @@
 // Both inclusion runs without a window: the marks that act, the numbering of added persons
-// and statements, dates copied only when set, the lines of a replaced statement replaced
-// whatever their codes, rows left in place, an imported statement written once per person, a
-// stop, and an engine error in the middle of a row (the row stays, what was done before stays
-// done, nothing half written).
+// and statements, every field a carried-out row writes, dates copied only when set, the lines
+// of a replaced statement replaced whatever their codes, rows left in place, an imported
+// statement written once per person, the end of the walk, a stop, and an engine error in the
+// middle of a row (the row stays, what was done before stays done, nothing half written).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -172,6 +172,21 @@ TEST_F(InclusionRuns, PersonRunErrorLeavesTheRowAndResumesTheDisplay) {
     EXPECT_EQ(leftRows("SPIS_D32", "FAM"), (std::vector<std::string>{"Борисов:д", "Васильев:з"}));
     EXPECT_EQ(persons()[0], "2 Антонов Антоний     F") << "the row before was carried out";
     EXPECT_FALSE(host.completed);
+}
+
+// The walk ends at the last row: when it carries out the last row and the engine then stands
+// on a row passed over before, that row is not taken again ("з" whose person is missing would
+// find the person the last row just added under that number).
+TEST_F(InclusionRuns, PersonRunEndsWithTheLastRow) {
+    append("DK_B", "SPISOK32", {{{"NOM", "1"}, {"FAM", "Антонов"}}});
+    append("DK_S", "SPIS_D32", {{{"NOM", "2"}, {"FAM", "Борисов"}, {"INCL", kRepl}},   // nobody has 2: passed
+                                {{"NOM", "1"}, {"FAM", "Васильев"}, {"INCL", kAdd}}});  // added as 2, the last row
+    RecordingHost host;
+    runPersons(host);
+    EXPECT_EQ(persons(), (std::vector<std::string>{"1 Антонов      F", "2 Васильев      F"}));
+    EXPECT_EQ(leftRows("SPIS_D32", "FAM"), (std::vector<std::string>{"Борисов:з"}));
+    EXPECT_EQ(host.turns, 2) << "each row once, the message loop after each";
+    EXPECT_TRUE(host.completed);
 }
 
 namespace {
