@@ -174,6 +174,44 @@ TEST_F(InclusionRuns, PersonRunErrorLeavesTheRowAndResumesTheDisplay) {
     EXPECT_FALSE(host.completed);
 }
 
+// Every one of the 17 fields a carried-out row writes, each with a value of its own, read back
+// after "з" (into the existing person, who keeps its number) and after "д" (a new person with
+// the next number, the existing one untouched).
+TEST_F(InclusionRuns, PersonRunWritesEachOfItsFieldsFromTheRow) {
+    const std::vector<std::string> fields = {"NOM",     "FAM",    "NAME",    "OTC",   "INNFL",     "GNI",
+                                             "DKOD",    "ISSPRAV", "DNOM",   "DATEROG", "JOBSTATUS", "STATUS",
+                                             "STRCODE", "ADRES",  "ISKART",  "DOLJN", "DATADOLJN", "TABNMB"};
+    const Row existing = {{"NOM", "3"},          {"FAM", "Старов"},       {"NAME", "Степан"},   {"OTC", "Ильич"},
+                          {"INNFL", "111111111111"}, {"GNI", "7701"},     {"DKOD", "03"},       {"ISSPRAV", "F"},
+                          {"DNOM", "II-АБ 000001"},  {"DATEROG", "01.01.1950"}, {"JOBSTATUS", "2"}, {"STATUS", "1"},
+                          {"STRCODE", ""},        {"ADRES", ",  101000,  77"}, {"ISKART", "F"},  {"DOLJN", "Кассир"},
+                          {"DATADOLJN", "02.02.1980"}, {"TABNMB", "Т-1"}};
+    const Row imported = {{"NOM", "3"},          {"FAM", "Новиков"},      {"NAME", "Николай"},  {"OTC", "Петрович"},
+                          {"INNFL", "500100732259"}, {"GNI", "5001"},     {"DKOD", "21"},       {"ISSPRAV", "T"},
+                          {"DNOM", "45 01 123456"},  {"DATEROG", "03.04.1970"}, {"JOBSTATUS", "1"}, {"STATUS", "2"},
+                          {"STRCODE", "804"},     {"ADRES", ",  01001,  Киев"}, {"ISKART", "T"}, {"DOLJN", "Бухгалтер"},
+                          {"DATADOLJN", "05.06.1999"}, {"TABNMB", "Т-7"}};
+    struct Case {
+        const std::string& mark;
+        std::vector<Row> list;  // by record
+    };
+    Row added = imported;
+    added["NOM"] = "4";
+    const Case cases[] = {{kRepl, {imported}}, {kAdd, {existing, added}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mark);
+        emptyTables({{"DK_B", "SPISOK32"}, {"DK_S", "SPIS_D32"}});
+        append("DK_B", "SPISOK32", {existing});
+        Row row = imported;
+        row["INCL"] = c.mark;
+        append("DK_S", "SPIS_D32", {row});
+        RecordingHost host;
+        runPersons(host);
+        EXPECT_EQ(read("DK_B", "SPISOK32", fields), c.list);
+        EXPECT_TRUE(leftRows("SPIS_D32", "FAM").empty());
+    }
+}
+
 // The walk ends at the last row: when it carries out the last row and the engine then stands
 // on a row passed over before, that row is not taken again ("з" whose person is missing would
 // find the person the last row just added under that number).
@@ -375,6 +413,65 @@ TEST_F(StatementRuns, AnErrorInARowRollsItsLinesBackAndLeavesTheRow) {
         << "the old lines of the row in error are back, none of its new ones stays";
     EXPECT_EQ(leftRows("SVB_32", "FIO"), (std::vector<std::string>{"Борисов:з", "Васильев:д"}));
     EXPECT_FALSE(host.completed);
+}
+
+// Every statement field a carried-out row writes, each with a value of its own, read back after
+// "з" and after "д". SUMRASH, VICHSUM and OSNNOTPAY are not written: the replaced statement
+// keeps its own, the added one has none.
+TEST_F(StatementRuns, EachWrittenFieldComesFromTheRow) {
+    createWinSource(inst_.source());
+    std::vector<std::string> numbers = {"SGDSUM", "KOEFSUM", "KOEFOBL", "KOEFUD", "OBLAGSUM", "UDSUM"};
+    for (int m = 1; m <= 12; ++m) numbers.push_back("SOVDOH" + std::to_string(m));
+    for (const char* f : {"ISCHDOHSUM", "ISCHKOESUM", "TOTSUMMAT", "OBLSUMMAT", "ISCHSUMMAT", "UDSUMMAT", "SUMNALINSP",
+                          "ISDOHSUMR", "UDSUMR", "ISKOESUMR", "KOEFUDR", "ISSUMMATR", "UDSUMMATR", "SUMNALGNIR",
+                          "SUMVOZVR", "SUMVOZVRR", "REESTRNMB"})
+        numbers.push_back(f);
+    Row existing = {{"ID", id9(1)},      {"IDDOK", dok8(10)},     {"NOM", "1"},          {"FIO", "Старов  С."},
+                    {"MES", "000000000001"}, {"JOBSTATUS", "2"}, {"DSVED", "01.01.1999"}, {"DATAVID", "02.01.1999"},
+                    {"NOSIT", "Старый"}, {"ERROR", "нет"},        {"TSVED", "С"},        {"SUMRASH", "5"},
+                    {"VICHSUM", "6"},    {"OSNNOTPAY", "T"}};
+    Row row = {{"NOM", "1"},          {"FIO", "Новиков  Н.П."},   {"MES", "110000000011"}, {"JOBSTATUS", "1"},
+               {"DSVED", "10.01.2000"}, {"DATAVID", "11.01.2000"}, {"NOSIT", "Н-7"},        {"ERROR", "ош"},
+               {"TSVED", "Т"},        {"IDDOK", dok8(10)},        {"IDDOK_I", dok8(10)},   {"IDWIN_I", id9(101)}};
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        existing[numbers[i]] = std::to_string(1 + i);
+        row[numbers[i]] = std::to_string(101 + i);
+    }
+    std::vector<std::string> fields = {"ID",    "IDDOK", "NOM",   "FIO",     "MES",       "JOBSTATUS", "DSVED",
+                                       "DATAVID", "NOSIT", "ERROR", "TSVED", "SUMRASH",   "VICHSUM",   "OSNNOTPAY"};
+    fields.insert(fields.end(), numbers.begin(), numbers.end());
+    auto stored = [&fields](const Row& r) {
+        Row out;
+        for (const std::string& f : fields) out[f] = r.count(f) ? r.at(f) : f == "OSNNOTPAY" ? "F" : "";
+        return out;
+    };
+    Row replaced = row, added = row;
+    replaced.erase("IDDOK_I");
+    replaced.erase("IDWIN_I");
+    replaced["ID"] = id9(1);
+    replaced["IDDOK"] = dok8(10);
+    for (const char* kept : {"SUMRASH", "VICHSUM", "OSNNOTPAY"}) replaced[kept] = existing[kept];
+    added = replaced;
+    added["ID"] = id9(2);
+    added["IDDOK"] = dok8(11);  // the wished 10 is taken
+    for (const char* none : {"SUMRASH", "VICHSUM", "OSNNOTPAY"}) added.erase(none);
+    struct Case {
+        const std::string& mark;
+        std::vector<Row> statements;  // by record
+    };
+    const Case cases[] = {{kRepl, {stored(replaced)}}, {kAdd, {stored(existing), stored(added)}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mark);
+        emptyTables({{"DK_B", "SVBASE32"}, {"DK_S", "SVB_32"}});
+        append("DK_B", "SVBASE32", {existing});
+        Row marked = row;
+        marked["INCL"] = c.mark;
+        append("DK_S", "SVB_32", {marked});
+        RecordingHost host;
+        run(host, 3);
+        EXPECT_EQ(read("DK_B", "SVBASE32", fields), c.statements);
+        EXPECT_TRUE(leftRows("SVB_32", "FIO").empty());
+    }
 }
 
 // A row pairs an imported statement with one existing statement of its person, so a person

@@ -86,8 +86,9 @@ TEST(WinImport, PersonsStatementsLinesAndDuplicateRows) {
     for (const char* f : {"SGDSUM", "OBLAGSUM", "ISCHDOHSUM", "ISDOHSUMR", "UDSUM", "UDSUMR", "KOEFSUM", "KOEFOBL",
                           "ISCHKOESUM", "ISKOESUMR", "KOEFUD", "KOEFUDR", "TOTSUMMAT", "OBLSUMMAT", "ISCHSUMMAT",
                           "ISSUMMATR", "UDSUMMAT", "UDSUMMATR", "SUMNALINSP", "SUMNALGNIR", "SUMVOZVR", "SUMVOZVRR",
-                          "OSNNOTPAY", "ERROR", "DSVED", "DATAVID", "NOSIT", "SOVDOH1", "SOVDOH12", "REESTRNMB",
-                          "TSVED"})
+                          "OSNNOTPAY", "ERROR", "DSVED", "DATAVID", "NOSIT", "SOVDOH1", "SOVDOH2", "SOVDOH3",
+                          "SOVDOH4", "SOVDOH5", "SOVDOH6", "SOVDOH7", "SOVDOH8", "SOVDOH9", "SOVDOH10", "SOVDOH11",
+                          "SOVDOH12", "REESTRNMB", "TSVED"})
         statementFields.push_back(f);
     const std::string copied =
         "FIO='Орлова  Е.В.'|MES='110000000000'|JOBSTATUS='1'|SUMRASH=None|VICHSUM=None|SGDSUM=1000.0|"
@@ -95,7 +96,8 @@ TEST(WinImport, PersonsStatementsLinesAndDuplicateRows) {
         "ISCHKOESUM=3.0|ISKOESUMR=4.0|KOEFUD=5.0|KOEFUDR=6.0|TOTSUMMAT=7.0|OBLSUMMAT=8.0|ISCHSUMMAT=9.0|"
         "ISSUMMATR=10.0|UDSUMMAT=11.0|UDSUMMATR=12.0|SUMNALINSP=13.0|SUMNALGNIR=14.0|SUMVOZVR=15.0|"
         "SUMVOZVRR=16.0|OSNNOTPAY=True|ERROR='ош'|DSVED=datetime.date(2000, 3, 1)|DATAVID=None|NOSIT='Н1'|"
-        "SOVDOH1=10.0|SOVDOH12=120.0|REESTRNMB=12|TSVED='ТС'";
+        "SOVDOH1=10.0|SOVDOH2=20.0|SOVDOH3=30.0|SOVDOH4=40.0|SOVDOH5=50.0|SOVDOH6=60.0|SOVDOH7=70.0|"
+        "SOVDOH8=80.0|SOVDOH9=90.0|SOVDOH10=100.0|SOVDOH11=110.0|SOVDOH12=120.0|REESTRNMB=12|TSVED='ТС'";
     const std::string statements = dbfread(inst.base() + "/SVBASE32.DBF", statementFields);
     EXPECT_EQ(statements.substr(statements.find('\n') + 1),
               joined({"ID='        2'|IDDOK='       3'|NOM=2|" + copied}));
