@@ -13,8 +13,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
+#include <optional>
 
 #include "../../core/tests/refusing_fs.h"
 #include "../../import/tests/import_fixture.h"
@@ -67,6 +69,21 @@ QString answerQuestion(QWidget* q, const char* button) {
         q->findChild<QPushButton*>(button)->click();
     return texts.join('|');
 }
+
+// For as long as it lives, a question nobody expects is noted and answered "&Отмена", so that
+// a command that asks one fails the test instead of waiting for an answer.
+struct UnexpectedQuestions {
+    QStringList asked;
+    QTimer poll;
+    UnexpectedQuestions() {
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (m && m->isVisible() && m->objectName() == QLatin1String("fmQueston"))
+                asked << answerQuestion(m, "bbnCanc");
+        });
+        poll.start(10);
+    }
+};
 
 // The run of a progress window to its end, and the button pressed that then closes it.
 void finish(QPushButton* button) {
@@ -275,7 +292,11 @@ TEST_F(ImportCommand, TheQuestionsAboutEmptyingAndTheirAnswers) {
                                  a->findChild<QPushButton*>("OKBtn")->click();
                              }});
         chain(steps);
+        std::optional<UnexpectedQuestions> unexpected;
+        if (!*c.first) unexpected.emplace();
         trigger(c.object);
+        if (unexpected) asked << unexpected->asked;
+        unexpected.reset();
         inUse.close();
         QStringList expected;
         if (*c.first) expected << kFirst;
