@@ -1,10 +1,13 @@
 // ImportOldData and the import window as a user meets them: the captions of both kinds, the
 // button in red until a full run turns it green, the run starting 700 ms after the window is
 // shown, the flags afterwards; a press before the start, a stop during the run, an error that
-// leaves the window open; a missing file and an unknown kind that open no window.
+// leaves the window open; a missing file and an unknown kind that open no window; the message
+// turns of a run.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -209,4 +212,23 @@ TEST_F(ImportWindow, AMissingFileOrAnotherKindOpensNoWindow) {
     EXPECT_FALSE(SpisDblFound || SvedDblFound);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(read("DK_B", "SPISOK32", {"NOM"}).size(), 1u);
+}
+
+// The runs of the import let the window's messages through at every row they report, one
+// right after the other too, so that the window repaints and the stop button acts at once.
+TEST_F(ImportWindow, EveryMessageTurnOfARunLetsTheMessagesThrough) {
+    struct Counter : QObject {
+        int seen = 0;
+        bool event(QEvent* e) override {
+            if (e->type() != QEvent::User) return QObject::event(e);
+            ++seen;
+            return true;
+        }
+    } counter;
+    TfmImpSpis w(*dm_);
+    for (int turn = 1; turn <= 5; ++turn) {
+        QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+        w.processMessages();
+        EXPECT_EQ(counter.seen, turn);
+    }
 }
