@@ -156,7 +156,8 @@ TEST_F(ImportWindow, AStopDuringTheRunWarnsAndClosesTheWindow) {
     bool stopped = false;
     whenUp(named("fmImpSpis"), [&](QWidget* w) {
         auto* window = static_cast<TfmImpSpis*>(w);
-        // The press reaches the run through its message turn after the first person.
+        // The press comes at the run's first message turn, after the first person, however
+        // busy the machine is.
         auto* press = new QTimer(window);
         QObject::connect(press, &QTimer::timeout, window, [window, press, &stopped] {
             if (!window->running()) return;
@@ -165,8 +166,12 @@ TEST_F(ImportWindow, AStopDuringTheRunWarnsAndClosesTheWindow) {
             QTest::mouseClick(window->bbnClose, Qt::LeftButton);
             EXPECT_TRUE(window->isVisible());  // it closes when the run has ended
         });
-        press->start(5);
+        press->start(0);
         whenUp(named("fmAhtung"), [&](QWidget* n) { notice = answerNotice(n); });
+        // A run that went through without seeing the press waits for its button: closed, so
+        // that the test fails instead of waiting.
+        ASSERT_TRUE(guitest::waitFor([window] { return window->runEnded(); }, 60000));
+        if (!window->stopRequested()) window->bbnClose->click();
     });
     ImportOldData(*dm_, inst_.source(), 2);
     EXPECT_TRUE(stopped);
