@@ -316,9 +316,12 @@ TEST_F(RecordWindows, RecordWindowsLeaveTheKeyboardWithTheList) {
         ASSERT_TRUE(record.isVisible());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&record));
         ASSERT_TRUE(guitest::waitFramed(&record));
+        // A window manager may hand the new window the focus before it comes back: what
+        // counts is where the keyboard is once the window is up.
+        EXPECT_TRUE(guitest::waitFor([&] { return QApplication::focusWidget() == w.grid; }))
+            << "the keyboard is with " << QApplication::focusWidget()->objectName().toStdString();
         press(Qt::Key_Down);
-        EXPECT_TRUE(guitest::waitFor([&] { return w.grid->currentIndex().row() == row + 1; }))
-            << "the arrow key went to " << QApplication::focusWidget()->objectName().toStdString();
+        EXPECT_TRUE(guitest::waitFor([&] { return w.grid->currentIndex().row() == row + 1; }));
         EXPECT_EQ(QApplication::activeWindow(), &w);
     };
     bool persons = false, statements = false;
