@@ -301,8 +301,9 @@ TEST_F(RecordWindows, RecordWindowsLeaveTheKeyboardWithTheList) {
     append("DK_S", "SPIS_D32", {{{"NOM", "1"}, {"FAM", "Антонов"}}, {{"NOM", "2"}, {"FAM", "Борисов"}},
                                 {{"NOM", "3"}, {"FAM", "Васильев"}}});
     append("DK_B", "SPISOK32", {{{"NOM", "1"}, {"FAM", "Антонов"}}});
-    append("DK_S", "SVB_32", {{{"FIO", "Антонов  А."}, {"IDDOK", "       1"}}, {{"FIO", "Борисов  Б."}, {"IDDOK", "       2"}},
-                              {{"FIO", "Васильев  В."}, {"IDDOK", "       3"}}});
+    append("DK_S", "SVB_32",
+           {{{"FIO", "Антонов  А."}, {"IDDOK", "       1"}}, {{"FIO", "Борисов  Б."}, {"IDDOK", "       2"}},
+            {{"FIO", "Васильев  В."}, {"IDDOK", "       3"}}});
     TfmIFLData ifl(dm());
     TfmSFLData sfl(dm());
     TfmSvedRecI recI;

@@ -69,7 +69,8 @@ bool PrepareImport(std::string_view folder, int kind, std::string_view programFo
     // An import from the working tables would empty them first and then read them empty.
     if (IsWorkingFolder(source.sourceDir, workingFolder)) {
         if (warn)
-            warn(dbe::cp1251::fromUtf8("Указан путь к рабочей базе данных"), dbe::cp1251::fromUtf8("Импорт не возможен"));
+            warn(dbe::cp1251::fromUtf8("Указан путь к рабочей базе данных"),
+                 dbe::cp1251::fromUtf8("Импорт не возможен"));
         return false;
     }
     if (kind == kDosImport) {

@@ -74,7 +74,8 @@ TEST_P(DosImport, PersonsStatementsAndLinesOfAnEmptyDatabase) {
                     {"SGDUD", "117"}, {"KOEFSUM", "10"}, {"KOEFOBL", "9"}, {"KOEFIS", "1,17"}, {"KOEFUD", "1"},
                     {"VIGSUM", "20"}, {"VIGOBL", "19"}, {"VIGIS", "2,47"}, {"VIGUD", "2"}, {"SUMGNI", "0,03"},
                     {"DSVED", "15.01.2000"}, {"OSH", "ош"}, {"NOSIT", "НОСИТЕЛЬ12"}});
-    for (int m = 1; m <= 12; ++m) list[0]["S" + std::to_string(m)] = std::to_string(m * 100) + "," + std::to_string(m + 10);
+    for (int m = 1; m <= 12; ++m)  // twelve sums of their own: 100,11 to 1200,22
+        list[0]["S" + std::to_string(m)] = std::to_string(m * 100) + "," + std::to_string(m + 10);
     list[2].insert({{"DATAVID", "20.03.2000"}, {"PERIOD", "000000000001"}});
     append(src, "spisok", list);
     append(src, "doxod", {{{"NOM", "11"}, {"KOD", "2000"}, {"SUM", "500"}, {"SK", "0"}},
@@ -242,8 +243,9 @@ TEST(DosConversion, CutsComeBeforeTheTrimsAndTheLastWord) {
         ImportFlags flags;
         ImportRun run(host, dm, flags);
         run.Run({kDosImport, src, inst.imp()});
+        const std::string address = std::string(",  101000,  ") + c.code + ",  Район,  ,  ,  ,  ,  ,";
         EXPECT_EQ(read("DK_B", "SPISOK32", {"DNOM", "ADRES"}),
-                  (std::vector<Row>{{{"DNOM", c.dnom}, {"ADRES", std::string(",  101000,  ") + c.code + ",  Район,  ,  ,  ,  ,  ,"}}}));
+                  (std::vector<Row>{{{"DNOM", c.dnom}, {"ADRES", address}}}));
     }
 }
 

@@ -89,7 +89,8 @@ inline std::vector<dbe::FieldDef> DosListFields() {
         {"VIGOBL", LT::Float, 12, 2}, {"VIGIS", LT::Float, 12, 2},  {"VIGUD", LT::Float, 12, 2},
         {"SUMGNI", LT::Float, 12, 2}, {"DSVED", LT::Date},          {"DATAVID", LT::Date},
         {"OSH", LT::Char, 20},        {"NOSIT", LT::Char, 10}};
-    for (int m = 1; m <= 12; ++m) f.push_back({"S" + std::to_string(m), LT::Float, 12, 2});
+    // (the name built by appending: GCC 12 warns about "S" + text falsely with -O2)
+    for (int m = 1; m <= 12; ++m) f.push_back({std::string("S").append(std::to_string(m)), LT::Float, 12, 2});
     return f;
 }
 
