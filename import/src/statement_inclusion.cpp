@@ -55,6 +55,10 @@ StatementInclusion::~StatementInclusion() = default;
 
 void StatementInclusion::Run() {
     copies_ = FieldCopies(duplicates_, dm_.tbSved, kFields);
+    rowNom_ = &duplicates_.field("NOM");
+    rowSource_ = &duplicates_.field(kind_ == 2 ? "NOMDOS" : "IDWIN_I");
+    rowIdDokI_ = &duplicates_.field("IDDOK_I");
+    written_.clear();
     lines_->Load(kind_, dm_.tbDosDoxod, dm_.tbDosVicet, dm_.tbDosNewHome);
     WalkDuplicateRows(host_, duplicates_, [this] { return carryOut(); });
 }
@@ -64,7 +68,9 @@ bool StatementInclusion::carryOut() {
     if (dk::IsBlank(mark)) return false;
     const Mark m = MarkOf(mark);
     if (m == Mark::None) return false;
-    const auto written = writtenKey();
+    const std::string lines = linesKey();
+    // The imported statement under its person: DOS data tell it by NOMDOS and IDDOK_I.
+    const std::pair written{rowNom_->asFloat(), kind_ == 2 ? lines + '|' + rowIdDokI_->asString() : lines};
     if (written_.contains(written)) return true;  // the statement is in the database already
     dbe::Table& statements = dm_.tbSved;
     dbe::Database& db = dm_.dbGorn;
@@ -81,7 +87,7 @@ bool StatementInclusion::carryOut() {
         db.startTransaction();
         if (m == Mark::Replace) replaceLines();
         LineTables to{dm_.tbDoxod, dm_.tbVicet, dm_.tbNewHome};
-        lines_->WriteLines(linesKey(), statements.field("ID").asString(), to);
+        lines_->WriteLines(lines, statements.field("ID").asString(), to);
         statements.post();
         db.commit();
     } catch (...) {
@@ -129,15 +135,9 @@ void StatementInclusion::replaceLines() {
     deleteLines(dm_.tbNewHome, id);
 }
 
-std::pair<double, std::string> StatementInclusion::writtenKey() const {
-    const double nom = duplicates_.field("NOM").asFloat();
-    if (kind_ == 2) return {nom, linesKey() + '|' + duplicates_.field("IDDOK_I").asString()};
-    return {nom, linesKey()};
-}
-
 std::string StatementInclusion::linesKey() const {
-    if (kind_ == 2) return DosLineKey(duplicates_.field("NOMDOS").asInteger());
-    return WinLineKey(duplicates_.field("IDWIN_I").asString());
+    if (kind_ == 2) return DosLineKey(rowSource_->asInteger());
+    return WinLineKey(rowSource_->asString());
 }
 
 }  // namespace dkimp

@@ -23,6 +23,7 @@
 #include "run_host.h"
 
 namespace dbe {
+class Field;
 class Table;
 }
 namespace dk {
@@ -56,9 +57,7 @@ class StatementInclusion {
     void prepareReplace(bool& skip);
     void prepareAdd();
     void replaceLines();
-    std::string linesKey() const;
-    // The imported statement of the current row under its person.
-    std::pair<double, std::string> writtenKey() const;
+    std::string linesKey() const;  // the source lines of the current row's statement
 
     RunHost& host_;
     dk::TdmGORN& dm_;
@@ -66,6 +65,7 @@ class StatementInclusion {
     uint8_t kind_;
     std::unique_ptr<SourceLines> lines_;
     FieldCopies copies_;  // the fields written, found once per run
+    const dbe::Field *rowNom_ = nullptr, *rowSource_ = nullptr, *rowIdDokI_ = nullptr;  // of the rows
     std::set<std::pair<double, std::string>> written_;  // imported statements written in this run
 };
 
