@@ -79,6 +79,11 @@ CodePage codePageOfDriver(uint8_t languageDriver) {
                                                             : CodePage::Windows1251;
 }
 
+CodePage codePageOfDriver(uint8_t languageDriver, std::optional<CodePage> noDriver) {
+    if (languageDriver == 0 && noDriver) return *noDriver;
+    return codePageOfDriver(languageDriver);
+}
+
 const std::array<unsigned char, 256>& upperTable(CodePage cp) {
     return cp == CodePage::Dos866 ? tables().upper866 : tables().upper1251;
 }

@@ -45,9 +45,10 @@ IndexDefinition readIndexDefinition(const std::string& mdxPath) {
     return def;
 }
 
-TagKeys::TagKeys(const std::vector<mdx::TagInfo>& tags, const DbfHeader& table) {
+TagKeys::TagKeys(const std::vector<mdx::TagInfo>& tags, const DbfHeader& table,
+                 std::optional<CodePage> codePage) {
     const auto infos = fieldInfosOf(table.fields);
-    const CodePage cp = codePageOfDriver(table.langDriver);
+    const CodePage cp = codePage.value_or(codePageOfDriver(table.langDriver));
     for (const auto& t : tags) {
         Tag k;
         try {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,11 @@ IndexDefinition readIndexDefinition(const std::string& mdxPath);
 // The compiled keys of every tag of an index for one table.
 class TagKeys {
   public:
-    // Compiled for the fields of the table's header and the code page of its language
-    // driver. Throws Error(InvalidIndexExpr) naming the tag when an expression does not compile.
-    TagKeys(const std::vector<mdx::TagInfo>& tags, const DbfHeader& table);
+    // Compiled for the fields of the table's header and the code page of its text: the one
+    // given (that of an open table), else the one its language driver names. Throws
+    // Error(InvalidIndexExpr) naming the tag when an expression does not compile.
+    TagKeys(const std::vector<mdx::TagInfo>& tags, const DbfHeader& table,
+            std::optional<CodePage> codePage = std::nullopt);
 
     size_t size() const { return tags_.size(); }
     // Whether the record belongs in tag i (its FOR condition holds; every record without one).

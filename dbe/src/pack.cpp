@@ -48,7 +48,7 @@ void packTable(SharedTable& table) {
     std::unique_ptr<TagKeys> keys;
     if (!mdxPath.empty()) {
         def = readIndexDefinition(mdxPath);
-        keys = std::make_unique<TagKeys>(def.tags, h);
+        keys = std::make_unique<TagKeys>(def.tags, h, table.codePage());
     }
 
     FileSystem& fs = fileSystem();

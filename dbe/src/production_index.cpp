@@ -31,25 +31,25 @@ std::string ProductionIndex::newFilePath(const std::string& dbfPath) {
     return replaceExtension(dbfPath, lower ? ".mdx" : ".MDX");
 }
 
-ProductionIndex::ProductionIndex(std::unique_ptr<mdx::MdxFile> file, const DbfHeader& table)
-    : file_(std::move(file)),
-      fields_(fieldInfos(table.fields)),
-      codePage_(codePageOfDriver(table.langDriver)) {
+ProductionIndex::ProductionIndex(std::unique_ptr<mdx::MdxFile> file, const DbfHeader& table,
+                                 CodePage codePage)
+    : file_(std::move(file)), fields_(fieldInfos(table.fields)), codePage_(codePage) {
     for (size_t i = 0; i < file_->tagCount(); ++i) tags_.push_back(compileTag(file_->tag(i)));
 }
 
 std::unique_ptr<ProductionIndex> ProductionIndex::open(const std::string& mdxPath,
-                                                       const DbfHeader& table, bool writable,
-                                                       bool checkTrees) {
+                                                       const DbfHeader& table, CodePage codePage,
+                                                       bool writable, bool checkTrees) {
     auto f = mdx::MdxFile::open(mdxPath, writable, checkTrees);
-    return std::unique_ptr<ProductionIndex>(new ProductionIndex(std::move(f), table));
+    return std::unique_ptr<ProductionIndex>(new ProductionIndex(std::move(f), table, codePage));
 }
 
 std::unique_ptr<ProductionIndex> ProductionIndex::create(const std::string& mdxPath,
                                                          const std::string& tableName,
-                                                         const DbfHeader& table) {
+                                                         const DbfHeader& table,
+                                                         CodePage codePage) {
     auto f = mdx::MdxFile::create(mdxPath, tableName);
-    return std::unique_ptr<ProductionIndex>(new ProductionIndex(std::move(f), table));
+    return std::unique_ptr<ProductionIndex>(new ProductionIndex(std::move(f), table, codePage));
 }
 
 ProductionIndex::Tag ProductionIndex::compileTag(const mdx::TagInfo& info) const {

@@ -34,14 +34,15 @@ class ProductionIndex final : public RecordObserver {
     static std::string findFile(const std::string& dbfPath);
     static std::string newFilePath(const std::string& dbfPath);
 
-    // The keys are compiled for the fields of the table's header and the code page its
-    // language driver names. checkTrees false: for deleting tags only (MdxFile::open).
+    // The keys are compiled for the fields of the table's header and the code page of its
+    // text (SharedTable::codePage()). checkTrees false: for deleting tags only (MdxFile::open).
     static std::unique_ptr<ProductionIndex> open(const std::string& mdxPath, const DbfHeader& table,
-                                                 bool writable, bool checkTrees = true);
+                                                 CodePage codePage, bool writable,
+                                                 bool checkTrees = true);
     // A new file without tags, replacing any file of that name.
     static std::unique_ptr<ProductionIndex> create(const std::string& mdxPath,
                                                    const std::string& tableName,
-                                                   const DbfHeader& table);
+                                                   const DbfHeader& table, CodePage codePage);
 
     mdx::MdxFile& file() { return *file_; }
     const mdx::MdxFile& file() const { return *file_; }
@@ -72,7 +73,7 @@ class ProductionIndex final : public RecordObserver {
     void tableEmptying(SharedTable& table) override;
 
   private:
-    ProductionIndex(std::unique_ptr<mdx::MdxFile> file, const DbfHeader& table);
+    ProductionIndex(std::unique_ptr<mdx::MdxFile> file, const DbfHeader& table, CodePage codePage);
     Tag compileTag(const mdx::TagInfo& info) const;
 
     std::unique_ptr<mdx::MdxFile> file_;

@@ -27,7 +27,8 @@ void endRecordsAt(File& dbf, const DbfHeader& h, uint32_t count) {
 
 }  // namespace
 
-bool repairInterruptedChange(const std::string& dbfPath, File& dbf, const std::string& mdxPath) {
+bool repairInterruptedChange(const std::string& dbfPath, File& dbf, const std::string& mdxPath,
+                             CodePage codePage) {
     auto index = mdx::MdxFile::openForRepair(mdxPath);
     if (!index->changeInterrupted()) return false;
     (void)dbf.view(dbf.size(), 1);  // takes in the file's length
@@ -36,7 +37,7 @@ bool repairInterruptedChange(const std::string& dbfPath, File& dbf, const std::s
     const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(h.recordCount, room));
     std::vector<mdx::TagInfo> tags;
     for (size_t i = 0; i < index->tagCount(); ++i) tags.push_back(index->tag(i));
-    std::vector<std::vector<mdx::Entry>> entries = collectEntries(TagKeys(tags, h), dbf, h, count);
+    std::vector<std::vector<mdx::Entry>> entries = collectEntries(TagKeys(tags, h, codePage), dbf, h, count);
     // A change of its own: the sequence moves on (still odd) and is even only at the end.
     index->beginChange();
     index->rebuildInPlace(std::move(entries));

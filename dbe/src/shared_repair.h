@@ -19,6 +19,8 @@
 
 #include <string>
 
+#include "dbe/cp866.h"
+
 namespace dbe {
 
 class File;
@@ -28,8 +30,9 @@ namespace recovery {
 // For the holder of the write lock held exclusively: when the index file at mdxPath says that
 // a change was left unfinished, repairs the table at dbfPath (open as dbf) as above; false
 // when there was nothing to repair. Throws dbe::Error when the repair fails (the sequence then
-// stays odd, for the next try).
-bool repairInterruptedChange(const std::string& dbfPath, File& dbf, const std::string& mdxPath);
+// stays odd, for the next try). The keys are built in the code page of the table's text.
+bool repairInterruptedChange(const std::string& dbfPath, File& dbf, const std::string& mdxPath,
+                             CodePage codePage);
 
 }  // namespace recovery
 }  // namespace dbe

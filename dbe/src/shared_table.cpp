@@ -69,12 +69,12 @@ bool takeAlone(File& file) {
 // A program that died in the middle of a change left the index half changed: repaired under
 // the write lock held exclusively before the index is read, then the lock is shared again (a
 // conversion to shared is never refused). True when something was repaired.
-bool repairAtOpen(File& file, const std::string& path) {
+bool repairAtOpen(File& file, const std::string& path, CodePage codePage) {
     const std::string mdx = ProductionIndex::findFile(path);
     if (mdx.empty() || !mdx::MdxFile::changeInterrupted(mdx)) return false;
     (void)file.tryLockRange(locks::kWriteLockOffset, 1, LockMode::None);
     locks::waitForLock(file, locks::kWriteLockOffset, LockMode::Exclusive, path);
-    const bool repaired = recovery::repairInterruptedChange(path, file, mdx);
+    const bool repaired = recovery::repairInterruptedChange(path, file, mdx, codePage);
     (void)file.tryLockRange(locks::kWriteLockOffset, 1, LockMode::Shared);
     return repaired;
 }
@@ -103,7 +103,8 @@ bool SharedTable::isOpenInProcess(const std::string& path) {
 }
 
 std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool exclusive,
-                                                  bool indexRequired, bool indexTrees) {
+                                                  bool indexRequired, bool indexTrees,
+                                                  std::optional<CodePage> noDriver) {
     journal::recoverFolder(folderOf(path), path);
     const std::string real = realPath(path);
     std::lock_guard lock(gRegistryMutex);
@@ -117,6 +118,10 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
                 throw Error(
                     code::TableLocked,
                     {"Table: " + path, "the table is open for exclusive use in this program"});
+            // One file has one code page in the process: its index keys are built in it.
+            if (codePageOfDriver(sp->header_.langDriver, noDriver) != sp->codePage_)
+                throw Error(code::InvalidParam,
+                            {"Table: " + path, "the table is open in this program with another code page"});
             ++sp->users_;
             return sp;
         }
@@ -152,10 +157,12 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
     // they wait meanwhile.
     if (!exclusive) locks::waitForLock(*file, locks::kWriteLockOffset, LockMode::Shared, path);
     DbfHeader header;
+    CodePage codePage = CodePage::Windows1251;
     std::unique_ptr<ProductionIndex> index;
     try {
         header = readDbfHeader(*file, path);
-        if (!exclusive && writable && header.mdxFlag == 1 && repairAtOpen(*file, path))
+        codePage = codePageOfDriver(header.langDriver, noDriver);
+        if (!exclusive && writable && header.mdxFlag == 1 && repairAtOpen(*file, path, codePage))
             header = readDbfHeader(*file, path);
         // The append that held the write lock until now may have made the file longer than
         // it was at open: asking beyond the known end takes in its length.
@@ -167,13 +174,13 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
             const std::string mdx = ProductionIndex::findFile(path);
             if (!mdx.empty()) {
                 try {
-                    index = ProductionIndex::open(mdx, header, writable, checkTrees);
+                    index = ProductionIndex::open(mdx, header, codePage, writable, checkTrees);
                 } catch (const Error& e) {
                     // A write-protected index makes the whole table read-only: it can be read,
                     // and a change is refused rather than leaving the index behind the records.
                     if (!writable || e.code() != code::FileNoAccess) throw;
                     writable = false;
-                    index = ProductionIndex::open(mdx, header, false);
+                    index = ProductionIndex::open(mdx, header, codePage, false);
                 }
                 // Entries are counted only where the trees were walked.
                 if (checkTrees) index->checkEntryCounts(path, header.recordCount);
@@ -192,7 +199,7 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
     }
     if (!exclusive) (void)file->tryLockRange(locks::kWriteLockOffset, 1, LockMode::None);
     std::shared_ptr<SharedTable> sp(
-        new SharedTable(path, std::move(file), writable, std::move(header)));
+        new SharedTable(path, std::move(file), writable, std::move(header), codePage));
     sp->exclusive_ = exclusive;
     sp->setIndex(std::move(index));
     sp->users_ = 1;
@@ -201,11 +208,12 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
 }
 
 SharedTable::SharedTable(std::string path, std::unique_ptr<File> file, bool writable,
-                         DbfHeader header)
+                         DbfHeader header, CodePage codePage)
     : path_(std::move(path)),
       file_(std::move(file)),
       writable_(writable),
-      header_(std::move(header)) {}
+      header_(std::move(header)),
+      codePage_(codePage) {}
 
 SharedTable::~SharedTable() {
     // The files are cut to their contents; the writer mark goes while the table is still held
@@ -266,7 +274,7 @@ void SharedTable::takeIn() {
     // Odd while this process holds the write lock: the change of a program that died in it,
     // repaired before anything else reads or changes the table (shared_repair.h).
     if (index_->file().changeInterrupted())
-        recovery::repairInterruptedChange(path_, *file_, index_->path());
+        recovery::repairInterruptedChange(path_, *file_, index_->path(), codePage_);
     index_->file().refresh();
 }
 
@@ -441,7 +449,7 @@ void SharedTable::replaceFile(std::unique_ptr<File> file) {
     // The index file was replaced beside the table: keep up the new one, not the unlinked one.
     if (index_) {
         const std::string mdx = ProductionIndex::findFile(path_);
-        setIndex(mdx.empty() ? nullptr : ProductionIndex::open(mdx, header_, writable_));
+        setIndex(mdx.empty() ? nullptr : ProductionIndex::open(mdx, header_, codePage_, writable_));
     }
     for (auto* o : observers_) o->tableReplaced(*this);
 }

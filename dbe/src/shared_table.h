@@ -67,9 +67,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "dbe/cp866.h"
 #include "dbe/file.h"
 #include "crash_safety.h"
 #include "dbf_header.h"
@@ -101,11 +103,15 @@ class SharedTable {
     // byte 28 = 1 the production index opens too; when its file is missing the open fails
     // with NoSuchIndex, unless indexRequired is false (structure operations that may create
     // the index file anew). indexTrees false opens the index for deleting tags only, without
-    // reading its trees (MdxFile::open); only with exclusive. Transactions that programs which
-    // have ended left open in the table's folder are rolled back first (rollback.h); an open of
-    // a table that could not be rolled back fails with the reason.
+    // reading its trees (MdxFile::open); only with exclusive. noDriver: the code page of a
+    // table whose header records no language driver (byte 29 = 0), none for the configured
+    // LANGDRIVER; joining a state whose code page it would change fails with InvalidParam.
+    // Transactions that programs which have ended left open in the table's folder are rolled
+    // back first (rollback.h); an open of a table that could not be rolled back fails with the
+    // reason.
     static std::shared_ptr<SharedTable> acquire(const std::string& path, bool exclusive,
-                                                bool indexRequired = true, bool indexTrees = true);
+                                                bool indexRequired = true, bool indexTrees = true,
+                                                std::optional<CodePage> noDriver = std::nullopt);
     // Whether this process has the file (its real path) open through any Table.
     static bool isOpenInProcess(const std::string& path);
     static std::string realPath(const std::string& path);
@@ -120,6 +126,8 @@ class SharedTable {
     const std::string& path() const { return path_; }
     const DbfHeader& header() const { return header_; }
     const std::vector<DbfField>& fields() const { return header_.fields; }
+    // The code page of the text, which the index keys are built in.
+    CodePage codePage() const { return codePage_; }
     uint16_t recordLen() const { return header_.recordLen; }
     bool writable() const { return writable_; }
     int users() const { return users_; }
@@ -223,7 +231,8 @@ class SharedTable {
     };
 
   private:
-    SharedTable(std::string path, std::unique_ptr<File> file, bool writable, DbfHeader header);
+    SharedTable(std::string path, std::unique_ptr<File> file, bool writable, DbfHeader header,
+                CodePage codePage);
     void checkWritable() const;
     void beginChange();
     void takeIn();
@@ -251,6 +260,7 @@ class SharedTable {
     std::unique_ptr<File> file_;
     bool writable_;
     DbfHeader header_;
+    CodePage codePage_;
     int users_ = 0;
     bool exclusive_ = false;
     bool dated_ = false;   // last-update date written in this session

@@ -98,6 +98,10 @@ void Table::setReadOnly(bool on) {
     checkClosed("the read-only mode");
     readOnly_ = on;
 }
+void Table::setNoDriverCodePage(std::optional<CodePage> codePage) {
+    checkClosed("the code page");
+    noDriverCodePage_ = codePage;
+}
 
 std::string Table::resolvePath(bool mustExist) const {
     if (tableName_.empty())
@@ -238,10 +242,10 @@ void Table::unbindFields() {
 void Table::open() {
     if (active()) return;
     const std::string path = resolvePath(true);
-    auto shared = SharedTable::acquire(path, exclusive_);
+    auto shared = SharedTable::acquire(path, exclusive_, true, true, noDriverCodePage_);
     try {
         shared_ = shared;
-        codePage_ = codePageOfDriver(shared_->header().langDriver);
+        codePage_ = shared_->codePage();
         bindFields();
         order_ = makeOrder(indexName_, tagOrder_);
         detail::joinConnection(*this, *shared_);
@@ -649,7 +653,7 @@ void Table::deleteRecord() {
 void Table::emptyTable() {
     if (!active()) {
         const std::string path = resolvePath(true);
-        auto shared = SharedTable::acquire(path, true);
+        auto shared = SharedTable::acquire(path, true, true, true, noDriverCodePage_);
         try {
             shared->empty();
         } catch (...) {
@@ -686,7 +690,8 @@ void Table::emptyTable() {
 uint16_t Table::pack() {
     try {
         if (!active()) {
-            auto shared = SharedTable::acquire(resolvePath(true), true);
+            auto shared =
+                SharedTable::acquire(resolvePath(true), true, true, true, noDriverCodePage_);
             try {
                 packTable(*shared);
             } catch (...) {

@@ -111,7 +111,8 @@ std::vector<std::string> Table::indexNames() {
         return names;
     }
     if (!indexDefsRead_) {
-        Held held{SharedTable::acquire(resolvePath(true), false, false), false};
+        Held held{
+            SharedTable::acquire(resolvePath(true), false, false, true, noDriverCodePage_), false};
         indexDefs_.clear();
         if (const ProductionIndex* index = held.table->index())
             for (size_t i = 0; i < index->tagCount(); ++i) indexDefs_.push_back(index->tagName(i));
@@ -129,7 +130,7 @@ void Table::addIndex(const std::string& name, const std::string& expression) {
     checkClosed("the indexes");
     clearIndexDefs();
     const std::string path = resolvePath(true);
-    Held held{SharedTable::acquire(path, true, false), true};
+    Held held{SharedTable::acquire(path, true, false, true, noDriverCodePage_), true};
     SharedTable& t = *held.table;
     if (!t.writable())
         throw Error(code::ReadOnlyTable, {"Table: " + path, "the file is read-only"});
@@ -139,13 +140,12 @@ void Table::addIndex(const std::string& name, const std::string& expression) {
     bool created = false;
     if (!t.index()) {
         // Check the expression before a file is made for it.
-        (void)expr::KeyExpr::compile(expression, fieldInfos(t.fields()),
-                                     codePageOfDriver(t.header().langDriver));
+        (void)expr::KeyExpr::compile(expression, fieldInfos(t.fields()), t.codePage());
         std::string mdx = ProductionIndex::findFile(path);
         if (mdx.empty()) mdx = ProductionIndex::newFilePath(path);
         std::string tableName = fileNameOf(path);
         tableName = tableName.substr(0, tableName.find_last_of('.'));
-        t.setIndex(ProductionIndex::create(mdx, tableName, t.header()));
+        t.setIndex(ProductionIndex::create(mdx, tableName, t.header(), t.codePage()));
         created = true;
     }
     try {
@@ -169,7 +169,7 @@ void Table::deleteIndex(const std::string& name) {
     const std::string path = resolvePath(true);
     // Deleting a tag reads no tree: the index opens without its trees being walked (the
     // deleted tag's blocks are taken again by the next change that opens them exclusively).
-    Held held{SharedTable::acquire(path, true, false, false), true};
+    Held held{SharedTable::acquire(path, true, false, false, noDriverCodePage_), true};
     SharedTable& t = *held.table;
     ProductionIndex* index = t.index();
     if (!index || index->findTag(name) < 0)

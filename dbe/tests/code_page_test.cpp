@@ -1,7 +1,8 @@
 // Tables in the Russian DOS code page 866: their text reads and takes Windows-1251, keys and
 // searches work on the file's own bytes, and nothing is lost on the way. The 866 file comes
 // from an independent writer, Perl's XBase module (Debian libdbd-xbase-perl), with the code
-// page's bytes made by Perl's own Encode.
+// page's bytes made by Perl's own Encode: once naming the code page in its header, once with
+// header byte 29 left at 0, as many DOS programs leave it, opened with 866 for that case.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -47,9 +48,19 @@ struct ConfigGuard {
 
 }  // namespace
 
-// Perl writes people.dbf with language driver 0x26: every Cyrillic letter, the names above,
-// and box-drawing characters, which Windows-1251 lacks.
-class DosTable : public ::testing::Test {
+// How people.dbf is written and opened: its header byte 29, and the code page the table is
+// opened with for a byte of 0.
+struct DosFile {
+    const char* what;
+    uint8_t driver;
+    std::optional<CodePage> noDriver;
+};
+void PrintTo(const DosFile& f, std::ostream* os) { *os << f.what; }
+const DosFile kDosFiles[] = {{"Driver866", 0x26, std::nullopt}, {"NoDriverOpenedAs866", 0, CodePage::Dos866}};
+
+// Perl writes people.dbf in code page 866: every Cyrillic letter, the names above, and
+// box-drawing characters, which Windows-1251 lacks.
+class DosTable : public ::testing::TestWithParam<DosFile> {
   protected:
     void SetUp() override {
         if (!perlXBase()) GTEST_SKIP() << "perl XBase module not installed";
@@ -62,7 +73,8 @@ class DosTable : public ::testing::Test {
                              "}, field_names => [qw(FAM ALL NOTE)],"
                              " field_types => [qw(C C C)],"
                              " field_lengths => [20, 66, 12],"
-                             " field_decimals => [0, 0, 0], codepage => 0x26)"
+                             " field_decimals => [0, 0, 0], codepage => " +
+                             std::to_string(GetParam().driver) + ")"
                              " or die XBase->errstr;\n"
                              "my @rows = (" +
                              rows +
@@ -76,18 +88,24 @@ class DosTable : public ::testing::Test {
         ASSERT_EQ(out, "ok");
     }
     std::string path() const { return dir.file("people.dbf"); }
-    void openPeople(Table& t) {
+    void name(Table& t) {
         t.setTableName(path());
+        t.setNoDriverCodePage(GetParam().noDriver);
+    }
+    void openPeople(Table& t) {
+        name(t);
         t.open();
     }
 
     dbetest::ScratchDir dir;
 };
+INSTANTIATE_TEST_SUITE_P(Written, DosTable, ::testing::ValuesIn(kDosFiles),
+                         [](const auto& p) { return std::string(p.param.what); });
 
-TEST_F(DosTable, TextOfAnIndependentWriterReadsAsWindows1251) {
+TEST_P(DosTable, TextOfAnIndependentWriterReadsAsWindows1251) {
     Table t;
     openPeople(t);
-    EXPECT_EQ(t.languageDriver(), 0x26);
+    EXPECT_EQ(t.languageDriver(), GetParam().driver) << "the header stays as it was written";
     EXPECT_EQ(t.codePage(), CodePage::Dos866);
     std::vector<std::string> want(std::begin(kNames), std::end(kNames));
     EXPECT_EQ(walk(t), want);
@@ -105,7 +123,7 @@ TEST_F(DosTable, TextOfAnIndependentWriterReadsAsWindows1251) {
     EXPECT_EQ(std::string(t.field("ALL").rawBytes()), dos);
 }
 
-TEST_F(DosTable, EveryLetterWrittenIsStoredInCodePage866AndReadBack) {
+TEST_P(DosTable, EveryLetterWrittenIsStoredInCodePage866AndReadBack) {
     Table t;
     openPeople(t);
     t.append();
@@ -123,7 +141,7 @@ TEST_F(DosTable, EveryLetterWrittenIsStoredInCodePage866AndReadBack) {
     EXPECT_EQ(cp1251::toUtf8(t.field("ALL").asString()), kAlphabet);
 }
 
-TEST_F(DosTable, CharactersWindows1251LacksKeepTheirBytes) {
+TEST_P(DosTable, CharactersWindows1251LacksKeepTheirBytes) {
     Table t;
     openPeople(t);
     t.last();
@@ -168,9 +186,9 @@ TEST_F(DosTable, CharactersWindows1251LacksKeepTheirBytes) {
 // UPPER() in a key upper-cases in the table's code page, so the tag orders by the code page's
 // capitals (Ё, 0xF0 in 866, after Я) and finds names whatever their case, on every way a key
 // is built: in bulk, record by record, and when a pack regenerates the index.
-TEST_F(DosTable, UpperKeysOrderAndFindInTheFilesCodePage) {
+TEST_P(DosTable, UpperKeysOrderAndFindInTheFilesCodePage) {
     Table t;
-    t.setTableName(path());
+    name(t);
     t.addIndex("FAMX", "UPPER(FAM)");
     t.setIndexName("FAMX");
     t.open();
@@ -220,7 +238,7 @@ TEST_F(DosTable, UpperKeysOrderAndFindInTheFilesCodePage) {
     EXPECT_TRUE(t.findKey({fromUtf8("ЁРШОВ")}));
 }
 
-TEST_F(DosTable, LocateComparesInTheFilesCodePage) {
+TEST_P(DosTable, LocateComparesInTheFilesCodePage) {
     Table t;
     openPeople(t);
     struct Case {
@@ -289,4 +307,74 @@ TEST(CodePage, DriverZeroFollowsTheConfiguredLanguageDriver) {
     EXPECT_EQ(storedYo("e.dbf", std::nullopt), std::make_pair(uint8_t(0x26), uint8_t(0xF0)));
     EXPECT_EQ(storedYo("f.dbf", uint8_t(0)), std::make_pair(uint8_t(0), uint8_t(0xF0)));
     EXPECT_EQ(storedYo("g.dbf", uint8_t(0xC9)), std::make_pair(uint8_t(0xC9), uint8_t(0xA8)));
+}
+
+// A code page given for byte 29 = 0 counts only where the byte is 0: a byte that names a driver
+// is obeyed, and without one given the configured LANGDRIVER counts. One file has one code page
+// in the program: a second Table that would read it in another one is refused.
+TEST(CodePage, ACodePageForNoDriverCountsOnlyWhereTheHeaderNamesNone) {
+    dbetest::ScratchDir dir;
+    ConfigGuard guard;
+    config::loadFile(dir.file("none.ini"));  // defaults: LANGDRIVER 0xC9
+    const std::string dosBytes = "\xF0\xAB\xAA\xA8\xAD";  // "Ёлкин" in code page 866
+    const auto writeTable = [&](const std::string& name, uint8_t driver) {
+        const std::string file = dir.file(name);
+        Table t;
+        t.setTableName(file);
+        t.createTable({{"FAM", LogicalType::Char, 5}}, kDos866Driver);
+        t.open();
+        t.append();
+        t.field("FAM").setAsString(fromUtf8("Ёлкин"));
+        t.post();
+        t.close();
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(29);
+        f.put(static_cast<char>(driver));
+        return file;
+    };
+    struct Case {
+        const char* what;
+        uint8_t driver;                   // header byte 29
+        std::optional<CodePage> noDriver;  // given for byte 0
+        CodePage used;
+    };
+    const Case cases[] = {
+        {"no driver, none given: LANGDRIVER", 0, std::nullopt, CodePage::Windows1251},
+        {"no driver, 866 given", 0, CodePage::Dos866, CodePage::Dos866},
+        {"no driver, 1251 given", 0, CodePage::Windows1251, CodePage::Windows1251},
+        {"866 named, 1251 given", 0x26, CodePage::Windows1251, CodePage::Dos866},
+        {"1251 named, 866 given", 0xC9, CodePage::Dos866, CodePage::Windows1251},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Table t;
+        t.setTableName(writeTable("t" + std::to_string(n++) + ".dbf", c.driver));
+        t.setNoDriverCodePage(c.noDriver);
+        t.open();
+        EXPECT_EQ(t.codePage(), c.used);
+        EXPECT_EQ(t.languageDriver(), c.driver);
+        EXPECT_EQ(std::string(t.field("FAM").rawBytes()), dosBytes);
+        EXPECT_EQ(t.field("FAM").asString(), c.used == CodePage::Dos866 ? fromUtf8("Ёлкин") : dosBytes);
+    }
+
+    const std::string file = writeTable("shared.dbf", 0);
+    Table first, same, other;
+    for (Table* t : {&first, &same, &other}) t->setTableName(file);
+    first.setNoDriverCodePage(CodePage::Dos866);
+    same.setNoDriverCodePage(CodePage::Dos866);
+    first.open();
+    same.open();
+    EXPECT_EQ(same.field("FAM").asString(), fromUtf8("Ёлкин"));
+    try {
+        other.open();
+        ADD_FAILURE() << "opened in another code page";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), code::InvalidParam);
+    }
+    EXPECT_FALSE(other.active());
+    first.close();
+    same.close();
+    other.open();  // alone now: the configured LANGDRIVER
+    EXPECT_EQ(other.codePage(), CodePage::Windows1251);
 }

@@ -30,6 +30,9 @@ void miImpSved25Click(TfmMain& main, dk::TdmGORN& dm, int tag) {
     if (!dlg.execute()) return;
     const QString folder = QFileInfo(dlg.fileName()).absolutePath();
     dlg.setInitialDir(folder);  // the next choice starts where this one ended
+    const std::string source = QFile::encodeName(folder + QLatin1Char('/')).toStdString();
+    // Nothing is offered to be emptied for an import that cannot run.
+    if (!CheckImportSource(source, kind)) return;
     // "&Отмена" abandons the import; "&Нет" (or a closed question) imports without emptying.
     int answer = AskQuestion(QStringLiteral("Перед выполнением импорта"),
                              QStringLiteral("произвести очистку целевой БД \"Данника\"?"), QString(), true);
@@ -40,7 +43,7 @@ void miImpSved25Click(TfmMain& main, dk::TdmGORN& dm, int tag) {
         if (answer == 4) return;
         if (answer == 1) dkimp::EmptyWorkingTables(dm);
     }
-    ImportOldData(dm, QFile::encodeName(folder + QLatin1Char('/')).toStdString(), kind);
+    ImportOldData(dm, source, kind);
     if (SpisDblFound) ShowSpisDbl(dm);
     if (SvedDblFound) ShowSvedDbl(dm, kind);
 }

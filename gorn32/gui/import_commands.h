@@ -1,6 +1,6 @@
 // TfmMain's import command (unit _gorn22, miImpSved25Click): the choice of the earlier data in
-// the open dialog, the offer to empty the working tables first, the import, and then the
-// duplicate windows that the import made necessary.
+// the open dialog, the checks of that source, the offer to empty the working tables first, the
+// import, and then the duplicate windows that the import made necessary.
 #pragma once
 
 namespace dk {

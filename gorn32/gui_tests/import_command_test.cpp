@@ -1,8 +1,9 @@
-// The main window's import command: the open dialog of each kind, the two questions about
-// emptying the working tables with every answer, a table in use that stops the emptying
-// before anything is emptied; and one import of overlapping DOS data through the main
-// window, both duplicate windows, their marks and both inclusion runs, with the tables as
-// they are afterwards.
+// The main window's import command: the open dialog of each kind, the source checks before
+// any question (a missing file, the working folder chosen as the source), the two questions
+// about emptying the working tables with every answer, a table in use or write-protected that
+// stops the emptying before anything is emptied; and one import of overlapping DOS data
+// through the main window, both duplicate windows, their marks and both inclusion runs, with
+// the tables as they are afterwards.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -12,9 +13,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
+#include <optional>
 
+#include "../../core/tests/refusing_fs.h"
 #include "../../import/tests/import_fixture.h"
 #include "../../ui/gui_tests/gui_test_util.h"
 #include "application.h"
@@ -65,6 +69,21 @@ QString answerQuestion(QWidget* q, const char* button) {
         q->findChild<QPushButton*>(button)->click();
     return texts.join('|');
 }
+
+// For as long as it lives, a question nobody expects is noted and answered "&Отмена", so that
+// a command that asks one fails the test instead of waiting for an answer.
+struct UnexpectedQuestions {
+    QStringList asked;
+    QTimer poll;
+    UnexpectedQuestions() {
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (m && m->isVisible() && m->objectName() == QLatin1String("fmQueston"))
+                asked << answerQuestion(m, "bbnCanc");
+        });
+        poll.start(10);
+    }
+};
 
 // The run of a progress window to its end, and the button pressed that then closes it.
 void finish(QPushButton* button) {
@@ -194,48 +213,71 @@ TEST_F(ImportCommand, TheQuestionsAboutEmptyingAndTheirAnswers) {
     fs::create_directories(partial);
     createTable(partial, "spisok.dbf", DosListFields(), false);
     append(inst_.source(), "spisok", {dosRow("1", "Новиков", "Николай", "0")});
+    // The index file of a table of DK_B, as it lies in the folder.
+    auto indexFile = [this](const char* table) {
+        for (const auto& e : fs::directory_iterator(inst_.base()))
+            if (QString::fromStdString(e.path().filename().string()).toUpper() == QLatin1String(table) + ".MDX")
+                return e.path().string();
+        return std::string();
+    };
+    enum class Stop { None, InUse, DbfReadOnly, MdxReadOnly };  // what a working table has
     struct Case {
         const char* what;
-        const char* first;   // answer to the first question
+        const char* first;   // answer to the first question ("": none comes)
         const char* second;  // to the second ("": none comes)
         std::string folder;  // the source folder chosen
-        bool lockOne;        // a working table in use elsewhere
+        Stop stop;           // of KART32, the last table to be emptied
         const char* counts;  // records of the five filled tables afterwards
         bool imported;       // the import window came up
-        const char* notice;  // shown by the import, or ""
+        const char* notice;  // shown before the questions or by the import, or ""
+        const char* object = "miImpSved25";  // the command's item: kind 2, or Win21 for kind 3
     };
     const std::string src = inst_.source();
+    const char* const workingFolder = "Указан путь к рабочей базе данных / Импорт не возможен";
     const Case cases[] = {
-        {"Отмена to the first", "bbnCanc", "", src, false, "11111", false, ""},
-        {"Нет to the first: an import without emptying", "CancelBtn", "", src, false, "21111", true, ""},
-        {"the first closed counts as Нет", "close", "", src, false, "21111", true, ""},
-        {"Да, then Отмена", "OKBtn", "bbnCanc", src, false, "11111", false, ""},
-        {"Да, then Нет", "OKBtn", "CancelBtn", src, false, "21111", true, ""},
-        {"Да, then closed", "OKBtn", "close", src, false, "21111", true, ""},
-        {"Да twice: emptied, then the import", "OKBtn", "OKBtn", src, false, "10000", true, ""},
-        {"Да twice empties even when the import then misses a file", "OKBtn", "OKBtn", partial, false, "00000",
+        {"Отмена to the first", "bbnCanc", "", src, Stop::None, "11111", false, ""},
+        {"Нет to the first: an import without emptying", "CancelBtn", "", src, Stop::None, "21111", true, ""},
+        {"the first closed counts as Нет", "close", "", src, Stop::None, "21111", true, ""},
+        {"Да, then Отмена", "OKBtn", "bbnCanc", src, Stop::None, "11111", false, ""},
+        {"Да, then Нет", "OKBtn", "CancelBtn", src, Stop::None, "21111", true, ""},
+        {"Да, then closed", "OKBtn", "close", src, Stop::None, "21111", true, ""},
+        {"Да twice: emptied, then the import", "OKBtn", "OKBtn", src, Stop::None, "10000", true, ""},
+        {"a missing file: its notice and no question, nothing emptied", "", "", partial, Stop::None, "11111",
          false, "На указанном пути нет файла \"doxod.dbf\" / Импорт не возможен"},
-        {"a table in use: nothing emptied, no import", "OKBtn", "OKBtn", src, true, "11111", false, ""},
+        {"the working folder as a Win 3.2 source: its notice and no question", "", "", inst_.base(), Stop::None,
+         "11111", false, workingFolder, "Win21"},
+        {"a table in use: nothing emptied, no import", "OKBtn", "OKBtn", src, Stop::InUse, "11111", false, ""},
+        {"a write-protected table: nothing emptied, no import", "OKBtn", "OKBtn", src, Stop::DbfReadOnly, "11111",
+         false, ""},
+        {"a write-protected index file: nothing emptied, no import", "OKBtn", "OKBtn", src, Stop::MdxReadOnly,
+         "11111", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fill();
         errors_.clear();
         dbe::Table inUse;
-        if (c.lockOne) {
+        if (c.stop == Stop::InUse) {
             inUse.setDatabaseName("DK_B");
-            inUse.setTableName("KART32");  // the last one to be emptied
+            inUse.setTableName("KART32");
             inUse.open();
+        }
+        dktest::RefusingFileSystem refusing;
+        if (c.stop == Stop::DbfReadOnly) refusing.readOnly.push_back(dbe::tableFilePath("DK_B", "KART32"));
+        if (c.stop == Stop::MdxReadOnly) {
+            refusing.readOnly.push_back(indexFile("KART32"));
+            ASSERT_FALSE(refusing.readOnly.back().empty());
         }
         QStringList asked;
         bool importSeen = false;
         QString notice;
         std::vector<Step> steps;
+        const char* list = c.object == std::string("Win21") ? "spisok32" : "spisok";
         steps.push_back({isFileDialog, [&](QWidget* d) {
                              guitest::chooseFile(static_cast<QFileDialog*>(d),
-                                                 QString::fromStdString(dbe::tableFilePath(c.folder, "spisok")));
+                                                 QString::fromStdString(dbe::tableFilePath(c.folder, list)));
                          }});
-        steps.push_back({named("fmQueston"), [&](QWidget* q) { asked << answerQuestion(q, c.first); }});
+        if (*c.first) steps.push_back({named("fmQueston"), [&](QWidget* q) { asked << answerQuestion(q, c.first); }});
         if (*c.second)
             steps.push_back({named("fmQueston"), [&](QWidget* q) { asked << answerQuestion(q, c.second); }});
         if (c.imported)
@@ -250,15 +292,21 @@ TEST_F(ImportCommand, TheQuestionsAboutEmptyingAndTheirAnswers) {
                                  a->findChild<QPushButton*>("OKBtn")->click();
                              }});
         chain(steps);
-        trigger("miImpSved25");
+        std::optional<UnexpectedQuestions> unexpected;
+        if (!*c.first) unexpected.emplace();
+        trigger(c.object);
+        if (unexpected) asked << unexpected->asked;
+        unexpected.reset();
         inUse.close();
-        QStringList expected{kFirst};
+        QStringList expected;
+        if (*c.first) expected << kFirst;
         if (*c.second) expected << kSecond;
         EXPECT_EQ(asked, expected);
         EXPECT_EQ(importSeen, c.imported);
         EXPECT_EQ(notice, utf(c.notice));
         EXPECT_EQ(counts(), c.counts);
-        EXPECT_EQ(errors_.size(), c.lockOne ? 1 : 0) << errors_.join("\n").toStdString();
+        // the engine's error of the table that stopped the emptying
+        EXPECT_EQ(errors_.size(), c.stop == Stop::None ? 0 : 1) << errors_.join("\n").toStdString();
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 }

@@ -194,7 +194,8 @@ DuplicatesWindow::DuplicatesWindow(dkimp::DuplicateTable which, QWidget* owner)
     miFind = item("miFind", "&Поиск по фамилии", QKeySequence(Qt::Key_F7));
     pmFL->addSeparator();
     miExec = item("miExec", "Выполнить");
-    miExec->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    // The first is the one the menu shows: "Ctrl+Enter".
+    miExec->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Enter), QKeySequence(Qt::CTRL | Qt::Key_Return)});
     Exit = item("Exit", "Закрыть", QKeySequence(Qt::Key_Escape));
 
     auto bind = [this](auto* sender, auto signal, void (DuplicatesWindow::*handler)()) {

@@ -4,8 +4,10 @@
 
 #include "application.h"
 #include "cp1251_text.h"
+#include "dbe/config.h"
 #include "error_box.h"
 #include "import_source.h"
+#include "table_procedures.h"
 #include "warning_dialog.h"
 #include "window_settings.h"
 
@@ -49,15 +51,31 @@ void TfmImpSpis::afterRun() {
     SvedDblFound = flags_.svedDblFound;
 }
 
+namespace {
+
+// The source checks with their notices: the folders as they were found, and whether the
+// import can run.
+bool prepare(const std::string& folder, uint8_t kind, dkimp::ImportSource& source) {
+    const std::string programFolder = QFile::encodeName(ui::programFolder()).toStdString();
+    const std::string workingFolder = dbe::config::hasAlias("DK_B") ? dk::GetAliasPath("DK_B") : std::string();
+    return dkimp::PrepareImport(folder, kind, programFolder, workingFolder, source,
+                                [](std::string_view l1, std::string_view l2) {
+                                    ShowAhtung(ui::fromCp1251(l1), ui::fromCp1251(l2));
+                                });
+}
+
+}  // namespace
+
+bool CheckImportSource(const std::string& folder, uint8_t kind) {
+    dkimp::ImportSource source;
+    return prepare(folder, kind, source);
+}
+
 void ImportOldData(dk::TdmGORN& dm, const std::string& folder, uint8_t kind) {
     SpisDblFound = false;
     SvedDblFound = false;
     dkimp::ImportSource source;
-    const std::string programFolder = QFile::encodeName(ui::programFolder()).toStdString();
-    const bool ready = dkimp::PrepareImport(folder, kind, programFolder, source,
-                                            [](std::string_view l1, std::string_view l2) {
-                                                ShowAhtung(ui::fromCp1251(l1), ui::fromCp1251(l2));
-                                            });
+    const bool ready = prepare(folder, kind, source);
     if (kind == dkimp::kDosImport || kind == dkimp::kWinImport) {
         ImpSourceDir = source.sourceDir;
         if (kind == dkimp::kDosImport && !source.sprDir.empty()) ImpSprDir = source.sprDir;

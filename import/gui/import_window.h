@@ -43,9 +43,14 @@ class TfmImpSpis : public RunWindow {
     dkimp::ImportRun run_;
 };
 
-// Clears both flags, checks the source files of the kind (a notice for the first missing
-// one, and no window) and shows the import window modally. Folder: the folder of the source
-// data (with or without a trailing separator); kind: 2 or 3, any other kind does nothing.
+// Clears both flags, checks the source (the working folder of DK_B is refused, then the files
+// of the kind: a notice for the first missing one, and no window) and shows the import window
+// modally. Folder: the folder of the source data (with or without a trailing separator);
+// kind: 2 or 3, any other kind does nothing.
 void ImportOldData(dk::TdmGORN& dm, const std::string& folder, uint8_t kind);
+
+// The source checks of ImportOldData alone, with the same notices: true when the import can
+// run. The import command makes them before it offers to empty anything.
+bool CheckImportSource(const std::string& folder, uint8_t kind);
 
 }  // namespace gorn

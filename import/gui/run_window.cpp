@@ -1,5 +1,6 @@
 #include "run_window.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QPushButton>
 
@@ -91,7 +92,8 @@ void RunWindow::setGaugePosition(int position) {
     ggImp->stepTo(position);
 }
 
-void RunWindow::processMessages() { pump_.pump(); }
+// After every row, as the runs are meant to: it costs little, and the stop button acts at once.
+void RunWindow::processMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void RunWindow::warning(std::string_view line1, std::string_view line2) {
     ggImp->setProgress(position_);

@@ -57,7 +57,6 @@ class RunWindow : public ui::Form, public dkimp::RunHost {
   private:
     void tmStartTimer();
 
-    ui::MessagePump pump_;
     int position_ = 0;
     bool running_ = false, ended_ = false, stopRequested_ = false;
 };

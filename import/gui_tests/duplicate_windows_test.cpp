@@ -130,13 +130,16 @@ TEST_F(DuplicateWindows, MarksByButtonsMenuKeysAndDoubleClick) {
         w.FindDlg->close();
         w.setModalResult(ui::mrOk);
     });
-    // The menu's texts and shortcuts, as the context menu shows them.
+    // The menu's shortcuts as the context menu shows them (its first one), in the texts the
+    // window's menu names; "Выполнить" also takes Ctrl with the main Enter key.
     TfmSpisDbl w(dm());
-    const std::pair<QAction*, QKeySequence> shortcuts[] = {
-        {w.miRepl, QKeySequence(Qt::Key_Insert)}, {w.miAdd, QKeySequence(Qt::ALT | Qt::Key_Insert)},
-        {w.miCanc, QKeySequence(Qt::Key_Delete)}, {w.miFind, QKeySequence(Qt::Key_F7)},
-        {w.miExec, QKeySequence(Qt::CTRL | Qt::Key_Return)}, {w.Exit, QKeySequence(Qt::Key_Escape)}};
-    for (const auto& [a, k] : shortcuts) EXPECT_EQ(a->shortcut(), k) << a->objectName().toStdString();
+    const std::pair<QAction*, const char*> shortcuts[] = {{w.miRepl, "Ins"},   {w.miAdd, "Alt+Ins"},
+                                                          {w.miCanc, "Del"},   {w.miFind, "F7"},
+                                                          {w.miExec, "Ctrl+Enter"}, {w.Exit, "Esc"}};
+    for (const auto& [a, text] : shortcuts)
+        EXPECT_EQ(a->shortcut().toString(QKeySequence::NativeText), QString::fromLatin1(text))
+            << a->objectName().toStdString();
+    EXPECT_TRUE(w.miExec->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Return)));
     QStringList order;
     for (QAction* a : w.pmFL->actions()) order << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
     EXPECT_EQ(order.join(','), QStringLiteral("miReplAll,miAddAll,miRepl,miAdd,miCancAll,miCanc,-,miFind,-,miExec,Exit"));

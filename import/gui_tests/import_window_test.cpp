@@ -1,10 +1,13 @@
 // ImportOldData and the import window as a user meets them: the captions of both kinds, the
 // button in red until a full run turns it green, the run starting 700 ms after the window is
 // shown, the flags afterwards; a press before the start, a stop during the run, an error that
-// leaves the window open; a missing file and an unknown kind that open no window.
+// leaves the window open; a missing file and an unknown kind that open no window; the message
+// turns of a run.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -153,7 +156,8 @@ TEST_F(ImportWindow, AStopDuringTheRunWarnsAndClosesTheWindow) {
     bool stopped = false;
     whenUp(named("fmImpSpis"), [&](QWidget* w) {
         auto* window = static_cast<TfmImpSpis*>(w);
-        // The press reaches the run through its message turn after the first person.
+        // The press comes at the run's first message turn, after the first person, however
+        // busy the machine is.
         auto* press = new QTimer(window);
         QObject::connect(press, &QTimer::timeout, window, [window, press, &stopped] {
             if (!window->running()) return;
@@ -162,8 +166,12 @@ TEST_F(ImportWindow, AStopDuringTheRunWarnsAndClosesTheWindow) {
             QTest::mouseClick(window->bbnClose, Qt::LeftButton);
             EXPECT_TRUE(window->isVisible());  // it closes when the run has ended
         });
-        press->start(5);
+        press->start(0);
         whenUp(named("fmAhtung"), [&](QWidget* n) { notice = answerNotice(n); });
+        // A run that went through without seeing the press waits for its button: closed, so
+        // that the test fails instead of waiting.
+        ASSERT_TRUE(guitest::waitFor([window] { return window->runEnded(); }, 60000));
+        if (!window->stopRequested()) window->bbnClose->click();
     });
     ImportOldData(*dm_, inst_.source(), 2);
     EXPECT_TRUE(stopped);
@@ -209,4 +217,23 @@ TEST_F(ImportWindow, AMissingFileOrAnotherKindOpensNoWindow) {
     EXPECT_FALSE(SpisDblFound || SvedDblFound);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(read("DK_B", "SPISOK32", {"NOM"}).size(), 1u);
+}
+
+// The runs of the import let the window's messages through at every row they report, one
+// right after the other too, so that the window repaints and the stop button acts at once.
+TEST_F(ImportWindow, EveryMessageTurnOfARunLetsTheMessagesThrough) {
+    struct Counter : QObject {
+        int seen = 0;
+        bool event(QEvent* e) override {
+            if (e->type() != QEvent::User) return QObject::event(e);
+            ++seen;
+            return true;
+        }
+    } counter;
+    TfmImpSpis w(*dm_);
+    for (int turn = 1; turn <= 5; ++turn) {
+        QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+        w.processMessages();
+        EXPECT_EQ(counter.seen, turn);
+    }
 }

@@ -164,16 +164,20 @@ TEST_F(InclusionWindows, AStoppedRunLeavesTheDuplicateWindowOpenOnTheRowsLeft) {
                 warned = a->findChild<QLabel*>("lbMes1")->text() + '|' + a->findChild<QLabel*>("lbMes2")->text();
                 a->findChild<QPushButton*>("OKBtn")->click();
             });
-            // The stop, pressed while the run works (its message turns let the press through);
-            // it is seen between rows.
+            // The stop, pressed once the run has done a row: the run lets messages through
+            // after every row, so the press comes in while rows are left, however busy the
+            // machine is; it is seen between rows.
             QTimer press;
             QObject::connect(&press, &QTimer::timeout, [&] {
-                if (!run.running()) return;
+                if (!run.running() || run.ggImp->progress() < 1) return;
                 press.stop();
                 run.bbnClose->click();
             });
-            press.start(5);
-            ASSERT_TRUE(guitest::waitFor([&] { return run.runEnded(); }, 30000));
+            press.start(0);
+            ASSERT_TRUE(guitest::waitFor([&] { return run.runEnded(); }, 60000));
+            // A run that went through without seeing the press waits for its button: closed,
+            // so that the test fails instead of waiting.
+            if (!run.stopRequested()) run.bbnClose->click();
         });
         w.OKBtn->click();
         ran = true;

@@ -294,3 +294,55 @@ TEST_F(RecordWindows, StatementWindowsMarkMonthsAndPaintTheirCaptions) {
     EXPECT_EQ(recI.record(), nullptr) << "no binding outlives the duplicate window";
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join("\n").toStdString();
 }
+
+// The record windows open beside their duplicate window without taking the keyboard: it stays
+// with the list, whose arrow keys move on through the rows (and the windows follow).
+TEST_F(RecordWindows, RecordWindowsLeaveTheKeyboardWithTheList) {
+    append("DK_S", "SPIS_D32", {{{"NOM", "1"}, {"FAM", "Антонов"}}, {{"NOM", "2"}, {"FAM", "Борисов"}},
+                                {{"NOM", "3"}, {"FAM", "Васильев"}}});
+    append("DK_B", "SPISOK32", {{{"NOM", "1"}, {"FAM", "Антонов"}}});
+    append("DK_S", "SVB_32",
+           {{{"FIO", "Антонов  А."}, {"IDDOK", "       1"}}, {{"FIO", "Борисов  Б."}, {"IDDOK", "       2"}},
+            {{"FIO", "Васильев  В."}, {"IDDOK", "       3"}}});
+    TfmIFLData ifl(dm());
+    TfmSFLData sfl(dm());
+    TfmSvedRecI recI;
+    TfmSvedRecS recS;
+    // Each button of the window: its record window shown, then Down in the list.
+    auto keepsTheKeyboard = [](DuplicatesWindow& w, QWidget& record, QPushButton* button) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        focusGrid(w);
+        const int row = w.grid->currentIndex().row();
+        button->click();
+        ASSERT_TRUE(record.isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&record));
+        ASSERT_TRUE(guitest::waitFramed(&record));
+        // A window manager may hand the new window the focus before it comes back: what
+        // counts is where the keyboard is once the window is up.
+        EXPECT_TRUE(guitest::waitFor([&] { return QApplication::focusWidget() == w.grid; }))
+            << "the keyboard is with " << QApplication::focusWidget()->objectName().toStdString();
+        press(Qt::Key_Down);
+        EXPECT_TRUE(guitest::waitFor([&] { return w.grid->currentIndex().row() == row + 1; }));
+        EXPECT_EQ(QApplication::activeWindow(), &w);
+    };
+    bool persons = false, statements = false;
+    whenUp(named("fmSpisDbl"), [&](QWidget* m) {
+        auto& w = *static_cast<TfmSpisDbl*>(m);
+        persons = true;
+        keepsTheKeyboard(w, ifl, w.bnImp);
+        EXPECT_EQ(ifl.edFam->text(), QStringLiteral("Борисов")) << "the record window follows the list";
+        keepsTheKeyboard(w, sfl, w.bnDk);
+        w.setModalResult(ui::mrOk);
+    });
+    ShowSpisDbl(dm());
+    whenUp(named("fmSvedDbl"), [&](QWidget* m) {
+        auto& w = *static_cast<TfmSvedDbl*>(m);
+        statements = true;
+        keepsTheKeyboard(w, recI, w.bnImp);
+        keepsTheKeyboard(w, recS, w.bnDk);
+        w.setModalResult(ui::mrOk);
+    });
+    ShowSvedDbl(dm(), 3);
+    EXPECT_TRUE(persons && statements);
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join("\n").toStdString();
+}

@@ -14,14 +14,16 @@ void WalkDuplicateRows(RunHost& host, dbe::Table& rows, const std::function<bool
         const uint32_t row = rows.recNo();
         const bool done = carryOut();
         gauge.step();
+        bool atEnd = false;
         if (done) {
             rows.deleteRecord();
-            if (rows.recNo() == passed) break;
+            atEnd = rows.recNo() == passed;  // back on a row passed over: the deleted one was the last
         } else {
             passed = row;
             rows.next();
         }
         host.processMessages();
+        if (atEnd) break;
     }
     if (!host.stopRequested()) {
         gauge.finish();

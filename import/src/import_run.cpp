@@ -1,6 +1,7 @@
 #include "import_run.h"
 
 #include <cmath>
+#include <optional>
 
 #include "data_module.h"
 #include "dbe/cp1251.h"
@@ -85,6 +86,10 @@ ImportRun::ImportRun(RunHost& host, dk::TdmGORN& dm, ImportFlags& flags)
     declareFields(tbSpisDbl, "SPIS_D32");
     setTable(tbSvedDbl, "DK_S", "Svb_32", "FIOX", false);
     declareFields(tbSvedDbl, "SVB_32");
+    // Both are emptied: held for the run, so that neither is emptied while the other is in use
+    // elsewhere (another program's duplicate window).
+    tbSpisDbl.setExclusive(true);
+    tbSvedDbl.setExclusive(true);
     setTable(tbSpisNomG, "DK_B", "Spisok32", "NOMX", false);
     declareFields(tbSpisNomG, "SPISOK32", {"NOM"});
     setTable(numbers_, "DK_B", "Svbase32", "IDDOKX", false);
@@ -118,7 +123,11 @@ void ImportRun::Run(const ImportSource& source) {
 
 void ImportRun::setup() {
     const bool dos = source_.kind == kDosImport;
+    // DOS programs often leave the code-page byte of their tables at 0: the text is 866 all
+    // the same. The reference tables of IMP and Win 3.2 data keep the engine's rule.
+    const std::optional<dbe::CodePage> sourceText = dos ? std::optional(dbe::CodePage::Dos866) : std::nullopt;
     tbSpisDos.setDatabaseName(source_.sourceDir);
+    tbSpisDos.setNoDriverCodePage(sourceText);
     if (dos) {
         for (dbe::Table* t : {&tbDosDoc, &tbDosCountry, &tbDosReg}) {
             t->setDatabaseName(source_.sprDir);
@@ -145,22 +154,24 @@ void ImportRun::setup() {
     for (dbe::Table* t : {&dm_.tbSved, &dm_.tbDoxod, &dm_.tbVicet, &dm_.tbNewHome, &numbers_, &keys_}) t->open();
     for (dbe::Table* t : {&dm_.tbDosDoxod, &dm_.tbDosVicet, &dm_.tbDosNewHome}) {
         t->setDatabaseName(source_.sourceDir);
+        t->setNoDriverCodePage(sourceText);  // kept for the statement inclusion run
         t->open();
     }
     // Each source line table is read once for the whole run.
     lines_ = std::make_unique<SourceLines>();
     lines_->Load(source_.kind, dm_.tbDosDoxod, dm_.tbDosVicet, dm_.tbDosNewHome);
 
-    tbSvedDbl.emptyTable();
     tbSvedDbl.open();
     tbSpisDos.open();
     gauge_.setMaximum(static_cast<int>(tbSpisDos.recordCount()));
 
     if (!upiWasOpen_) dm_.tbUPI.open();
     dm_.tbSpisok.open();
-    tbSpisDbl.emptyTable();
     tbSpisDbl.open();
     tbSpisNomG.open();
+    // Emptied last, once everything the run needs has opened.
+    tbSvedDbl.emptyTable();
+    tbSpisDbl.emptyTable();
 
     home_ = std::make_unique<CachedHomeCountry>(dm_.homeCountry);
     persons_ = std::make_unique<PersonConversion>(source_.kind, tbSpisDos, *books_, *home_);

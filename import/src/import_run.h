@@ -5,11 +5,13 @@
 // source statements in Svb_32, for the user to decide on. The run sets the import's flags as
 // it writes duplicate rows.
 //
+// The run opens every table it needs, Spis_D32 and Svb_32 exclusively, before it empties the
+// two; the four DOS source tables are read in code page 866 when their header names none.
 // Whatever ends the run, it cancels the ranges it set, leaves the data module's list table on
 // FIOBORN and its statements table on NOMX, puts the settings table back as it found it and
 // closes the tables it opened; an error then passes on to the caller. The data module's three
-// source tables keep the source folder and the kind's table names for the statement
-// inclusion run.
+// source tables keep the source folder, the kind's table names and the code page for the
+// statement inclusion run.
 #pragma once
 
 #include <memory>

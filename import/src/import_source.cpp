@@ -1,9 +1,13 @@
 #include "import_source.h"
 
+#include <filesystem>
+
 #include "dbe/cp1251.h"
 #include "table_procedures.h"
 
 namespace dkimp {
+
+namespace fs = std::filesystem;
 
 const std::vector<std::string>& DosDataFiles() {
     static const std::vector<std::string> files = {"spisok.dbf", "doxod.dbf", "vicet.dbf", "object.dbf"};
@@ -45,10 +49,30 @@ std::string ImportSourceDir(std::string_view folder) {
     return dir;
 }
 
-bool PrepareImport(std::string_view folder, int kind, std::string_view programFolder, ImportSource& source,
-                   const Warning& warn) {
+bool IsWorkingFolder(std::string_view folder, std::string_view workingFolder) {
+    if (folder.empty() || workingFolder.empty()) return false;
+    const auto canonical = [](std::string_view p) {
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(fs::path(p), ec);
+        fs::path c = fs::weakly_canonical(absolute, ec);
+        if (ec) c = absolute;
+        c = c.lexically_normal();
+        return c.has_filename() ? c : c.parent_path();  // "BASE/" is "BASE"
+    };
+    return canonical(folder) == canonical(workingFolder);
+}
+
+bool PrepareImport(std::string_view folder, int kind, std::string_view programFolder,
+                   std::string_view workingFolder, ImportSource& source, const Warning& warn) {
     if (kind != kDosImport && kind != kWinImport) return false;
     source.sourceDir = ImportSourceDir(folder);
+    // An import from the working tables would empty them first and then read them empty.
+    if (IsWorkingFolder(source.sourceDir, workingFolder)) {
+        if (warn)
+            warn(dbe::cp1251::fromUtf8("Указан путь к рабочей базе данных"),
+                 dbe::cp1251::fromUtf8("Импорт не возможен"));
+        return false;
+    }
     if (kind == kDosImport) {
         if (!CheckImportFiles(DosDataFiles(), true, source, warn)) return false;
         source.sprDir = dk::JoinPath(programFolder, "IMP");

@@ -44,10 +44,16 @@ bool CheckImportFiles(const std::vector<std::string>& files, bool inSourceFolder
 // The folder as ImpSourceDir keeps it: whole, without one trailing path separator.
 std::string ImportSourceDir(std::string_view folder);
 
-// ImportOldData up to the window: the folders as they are found and the file checks, then the
-// kind. True when the window is to open. A kind other than 2 or 3 changes nothing and warns
-// about nothing. programFolder: the folder of the program file, which holds IMP.
-bool PrepareImport(std::string_view folder, int kind, std::string_view programFolder, ImportSource& source,
-                   const Warning& warn);
+// Whether the source folder is the installation's working folder (the folder of DK_B), as
+// canonical absolute paths; an empty working folder is none.
+bool IsWorkingFolder(std::string_view folder, std::string_view workingFolder);
+
+// ImportOldData up to the window: the folders as they are found, the refusal of the working
+// folder as a source ("Указан путь к рабочей базе данных") and the file checks, then the kind.
+// True when the window is to open. A kind other than 2 or 3 changes nothing and warns about
+// nothing. programFolder: the folder of the program file, which holds IMP; workingFolder: the
+// folder of DK_B.
+bool PrepareImport(std::string_view folder, int kind, std::string_view programFolder,
+                   std::string_view workingFolder, ImportSource& source, const Warning& warn);
 
 }  // namespace dkimp

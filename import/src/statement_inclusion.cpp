@@ -55,6 +55,10 @@ StatementInclusion::~StatementInclusion() = default;
 
 void StatementInclusion::Run() {
     copies_ = FieldCopies(duplicates_, dm_.tbSved, kFields);
+    rowNom_ = &duplicates_.field("NOM");
+    rowSource_ = &duplicates_.field(kind_ == 2 ? "NOMDOS" : "IDWIN_I");
+    rowIdDokI_ = &duplicates_.field("IDDOK_I");
+    written_.clear();
     lines_->Load(kind_, dm_.tbDosDoxod, dm_.tbDosVicet, dm_.tbDosNewHome);
     WalkDuplicateRows(host_, duplicates_, [this] { return carryOut(); });
 }
@@ -64,6 +68,10 @@ bool StatementInclusion::carryOut() {
     if (dk::IsBlank(mark)) return false;
     const Mark m = MarkOf(mark);
     if (m == Mark::None) return false;
+    const std::string lines = linesKey();
+    // The imported statement under its person: DOS data tell it by NOMDOS and IDDOK_I.
+    const std::pair written{rowNom_->asFloat(), kind_ == 2 ? lines + '|' + rowIdDokI_->asString() : lines};
+    if (written_.contains(written)) return true;  // the statement is in the database already
     dbe::Table& statements = dm_.tbSved;
     dbe::Database& db = dm_.dbGorn;
     // From the edit or append on, an error cancels the statement and rolls back its lines.
@@ -82,7 +90,7 @@ bool StatementInclusion::carryOut() {
         db.enlist(statements);
         if (m == Mark::Replace) replaceLines();
         LineTables to{dm_.tbDoxod, dm_.tbVicet, dm_.tbNewHome};
-        lines_->WriteLines(linesKey(), statements.field("ID").asString(), to);
+        lines_->WriteLines(lines, statements.field("ID").asString(), to);
         statements.post();
         db.commit();
     } catch (...) {
@@ -90,6 +98,7 @@ bool StatementInclusion::carryOut() {
         if (statements.state() != dbe::TableState::Browse) statements.cancel();
         throw;
     }
+    written_.insert(written);
     return true;
 }
 
@@ -130,8 +139,8 @@ void StatementInclusion::replaceLines() {
 }
 
 std::string StatementInclusion::linesKey() const {
-    if (kind_ == 2) return DosLineKey(duplicates_.field("NOMDOS").asInteger());
-    return WinLineKey(duplicates_.field("IDWIN_I").asString());
+    if (kind_ == 2) return DosLineKey(rowSource_->asInteger());
+    return WinLineKey(rowSource_->asString());
 }
 
 }  // namespace dkimp

@@ -4,16 +4,26 @@
 // statement under new numbers): the statement is written to Svbase32, its income, deduction
 // and new-housing lines are replaced or written from the source data of the import, and the
 // row is deleted. Other rows stay where they are, with their marks.
+//
+// A row pairs one imported statement with one existing statement of its person, so a person
+// with several statements has several rows of one imported statement. Once a row of it is
+// carried out, that statement is in the database: later marked rows pairing it with another
+// statement of the same person (the same NOM and NOMDOS/IDDOK_I, or IDWIN_I) are deleted
+// without writing. Under another person (a source person identical to two persons of the
+// list) it is carried out again.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "field_copies.h"
 #include "run_host.h"
 
 namespace dbe {
+class Field;
 class Table;
 }
 namespace dk {
@@ -48,7 +58,7 @@ class StatementInclusion {
     void prepareReplace(bool& skip);
     void prepareAdd();
     void replaceLines();
-    std::string linesKey() const;
+    std::string linesKey() const;  // the source lines of the current row's statement
 
     RunHost& host_;
     dk::TdmGORN& dm_;
@@ -56,6 +66,8 @@ class StatementInclusion {
     uint8_t kind_;
     std::unique_ptr<SourceLines> lines_;
     FieldCopies copies_;  // the fields written, found once per run
+    const dbe::Field *rowNom_ = nullptr, *rowSource_ = nullptr, *rowIdDokI_ = nullptr;  // of the rows
+    std::set<std::pair<double, std::string>> written_;  // imported statements written in this run
 };
 
 }  // namespace dkimp

@@ -38,6 +38,9 @@ void EmptyWorkingTables(dk::TdmGORN& dm) {
     const std::vector<dbe::Table*> tables = dm.importTables();
     ExclusiveTables held;
     for (dbe::Table* t : tables) held.open(*t);
+    // Opening is no proof that a table can be written: every one is checked before the first
+    // is emptied.
+    for (dbe::Table* t : tables) t->checkWritable();
     for (dbe::Table* t : tables) t->emptyTable();
 }
 

@@ -11,10 +11,10 @@ class TdmGORN;
 namespace dkimp {
 
 // First opens every one of the 21 tables exclusively (held until the end, so that no other
-// user comes in between); when one cannot be opened so, the engine's error passes on and no
-// table has been emptied. Then empties them one after the other, in order: each keeps its
-// file, its structure and its index tags. The tables are closed again afterwards, whatever
-// happened.
+// user comes in between) and makes sure each can be written (no write-protected .dbf or
+// .mdx); when one cannot be opened or written, the engine's error passes on and no table has
+// been emptied. Then empties them one after the other, in order: each keeps its file, its
+// structure and its index tags. The tables are closed again afterwards, whatever happened.
 void EmptyWorkingTables(dk::TdmGORN& dm);
 
 }  // namespace dkimp

@@ -7,6 +7,7 @@
 #include "data_module.h"
 #include "import_fixture.h"
 #include "import_run.h"
+#include "statement_inclusion.h"
 
 using namespace dkimp;
 using namespace imptest;
@@ -28,15 +29,26 @@ std::string joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-// DOS data as the DOS program kept them (code page 866) and as another tool may have saved
-// them (Windows-1251): the engine hands the import the same texts.
-class DosImport : public ::testing::TestWithParam<uint8_t> {};
-INSTANTIATE_TEST_SUITE_P(CodePages, DosImport, ::testing::Values(0x26, 0xC9));
+// DOS data as the DOS program kept them (code page 866, named in the header), as another tool
+// may have saved them (Windows-1251), and as DOS programs that name no code page leave them
+// (866 text, header byte 29 at 0): the import reads the same texts. In the last, the IMP
+// tables name none either; they are read by the configured driver (Windows-1251).
+struct SourceCodePage {
+    const char* what;
+    uint8_t written;  // the language driver the tables are written with
+    bool noDriver;    // header byte 29 set to 0 afterwards
+};
+void PrintTo(const SourceCodePage& c, std::ostream* os) { *os << c.what; }
+const SourceCodePage kSourceCodePages[] = {
+    {"Dos866", 0x26, false}, {"Windows1251", 0xC9, false}, {"Dos866WithoutDriverByte", 0x26, true}};
+class DosImport : public ::testing::TestWithParam<SourceCodePage> {};
+INSTANTIATE_TEST_SUITE_P(CodePages, DosImport, ::testing::ValuesIn(kSourceCodePages),
+                         [](const auto& p) { return std::string(p.param.what); });
 
 TEST_P(DosImport, PersonsStatementsAndLinesOfAnEmptyDatabase) {
     Installation inst;
     const std::string src = inst.source();
-    createDosSource(src, GetParam());
+    createDosSource(src, GetParam().written);
     std::vector<Row> list = {
         person("11", "Иванов", "Петр", "Сидорович", "01.02.1970", "Паспорт, 45 01 123456", "1",
                "Россия,  101000,  Москва г,  ,  Москва г,  ,  Ленина ул,  5,  2,  17", "5"),
@@ -61,8 +73,9 @@ TEST_P(DosImport, PersonsStatementsAndLinesOfAnEmptyDatabase) {
     list[0].insert({{"PERIOD", "111111111111"}, {"SGDSUM", "1000,50"}, {"SGDOBL", "900,25"}, {"SGDIS", "117,03"},
                     {"SGDUD", "117"}, {"KOEFSUM", "10"}, {"KOEFOBL", "9"}, {"KOEFIS", "1,17"}, {"KOEFUD", "1"},
                     {"VIGSUM", "20"}, {"VIGOBL", "19"}, {"VIGIS", "2,47"}, {"VIGUD", "2"}, {"SUMGNI", "0,03"},
-                    {"DSVED", "15.01.2000"}, {"OSH", "ош"}, {"NOSIT", "НОСИТЕЛЬ12"}, {"S1", "100,01"},
-                    {"S12", "200"}});
+                    {"DSVED", "15.01.2000"}, {"OSH", "ош"}, {"NOSIT", "НОСИТЕЛЬ12"}});
+    for (int m = 1; m <= 12; ++m)  // twelve sums of their own: 100,11 to 1200,22
+        list[0]["S" + std::to_string(m)] = std::to_string(m * 100) + "," + std::to_string(m + 10);
     list[2].insert({{"DATAVID", "20.03.2000"}, {"PERIOD", "000000000001"}});
     append(src, "spisok", list);
     append(src, "doxod", {{{"NOM", "11"}, {"KOD", "2000"}, {"SUM", "500"}, {"SK", "0"}},
@@ -74,6 +87,10 @@ TEST_P(DosImport, PersonsStatementsAndLinesOfAnEmptyDatabase) {
                           {{"NOM", "14"}, {"KOD", "02"}, {"SUM", "3000"}},
                           {{"NOM", "11"}, {"KOD", "03"}, {"SUM", "100"}}});
     append(src, "object", {{{"NOM", "14"}, {"OBJECT", "Квартира в г. Москве"}}});
+    if (GetParam().noDriver) {
+        for (const char* t : {"spisok", "doxod", "vicet", "object"}) setLanguageDriverByte(src, t, 0);
+        for (const char* t : {"kldok", "k0str", "k1reg"}) setLanguageDriverByte(inst.imp(), t, 0);
+    }
 
     dk::TdmGORN dm;
     RecordingHost host;
@@ -134,15 +151,18 @@ TEST_P(DosImport, PersonsStatementsAndLinesOfAnEmptyDatabase) {
         "JOBSTATUS",  "SUMRASH",   "VICHSUM",   "SGDSUM",    "OBLAGSUM",   "ISCHDOHSUM", "ISDOHSUMR", "UDSUM",
         "UDSUMR",     "KOEFSUM",   "KOEFOBL",   "ISCHKOESUM", "ISKOESUMR", "KOEFUD",     "KOEFUDR",   "TOTSUMMAT",
         "OBLSUMMAT",  "ISCHSUMMAT", "ISSUMMATR", "UDSUMMAT",  "UDSUMMATR", "SUMNALINSP", "SUMNALGNIR", "SUMVOZVR",
-        "SUMVOZVRR",  "OSNNOTPAY", "ERROR",     "NOSIT",     "SOVDOH1",    "SOVDOH2",    "SOVDOH12",  "REESTRNMB",
-        "TSVED"};
+        "SUMVOZVRR",  "OSNNOTPAY", "ERROR",     "NOSIT",     "SOVDOH1",    "SOVDOH2",    "SOVDOH3",   "SOVDOH4",
+        "SOVDOH5",    "SOVDOH6",   "SOVDOH7",   "SOVDOH8",   "SOVDOH9",    "SOVDOH10",   "SOVDOH11",  "SOVDOH12",
+        "REESTRNMB",  "TSVED"};
     const std::string all = dbfread(inst.base() + "/SVBASE32.DBF", sums);
     EXPECT_EQ(all.substr(0, all.find('\n')),
               "JOBSTATUS='2'|SUMRASH=None|VICHSUM=None|SGDSUM=1000.5|OBLAGSUM=900.25|ISCHDOHSUM=117.03|"
               "ISDOHSUMR=0.0|UDSUM=117.0|UDSUMR=0.0|KOEFSUM=10.0|KOEFOBL=9.0|ISCHKOESUM=1.17|ISKOESUMR=0.0|"
               "KOEFUD=1.0|KOEFUDR=0.0|TOTSUMMAT=20.0|OBLSUMMAT=19.0|ISCHSUMMAT=2.47|ISSUMMATR=0.0|UDSUMMAT=2.0|"
               "UDSUMMATR=0.0|SUMNALINSP=0.03|SUMNALGNIR=0.0|SUMVOZVR=0.0|SUMVOZVRR=0.0|OSNNOTPAY=None|"
-              "ERROR='ош'|NOSIT='НОСИТЕЛЬ'|SOVDOH1=100.01|SOVDOH2=0.0|SOVDOH12=200.0|REESTRNMB=0|TSVED=''");
+              "ERROR='ош'|NOSIT='НОСИТЕЛЬ'|SOVDOH1=100.11|SOVDOH2=200.12|SOVDOH3=300.13|SOVDOH4=400.14|"
+              "SOVDOH5=500.15|SOVDOH6=600.16|SOVDOH7=700.17|SOVDOH8=800.18|SOVDOH9=900.19|SOVDOH10=1000.2|"
+              "SOVDOH11=1100.21|SOVDOH12=1200.22|REESTRNMB=0|TSVED=''");
 
     // The lines of each statement in their source order, under its key; a blank discount
     // code becomes "0"; lines of nobody and of a person without a statement stay behind.
@@ -186,4 +206,90 @@ TEST_P(DosImport, PersonsStatementsAndLinesOfAnEmptyDatabase) {
     EXPECT_EQ(dm.tbDosDoxod.tableName(), "Doxod");
     EXPECT_EQ(dm.tbDosVicet.tableName(), "Vicet");
     EXPECT_EQ(dm.tbDosNewHome.tableName(), "Object");
+}
+
+// The cuts of the conversion come before its trims and its last-word rule: the document
+// number is the text of at most 21 characters after the comma, then trimmed; a region item is
+// cut to 40 characters before the word after its last blank is dropped.
+TEST(DosConversion, CutsComeBeforeTheTrimsAndTheLastWord) {
+    struct Case {
+        const char* what;
+        const char* dok;
+        const char* region;  // item 3 of the address of a resident
+        const char* dnom;
+        const char* code;    // the region code of the new address
+    };
+    const Case cases[] = {
+        {"a number after blanks, longer than 21 with them", "Паспорт,   123456789012345678901234", "Москва",
+         "123456789012345678", "77"},
+        {"a number of 21 after blanks", "Паспорт,  1234567890123456789", "Москва", "1234567890123456789", "77"},
+        // "…округ - Югра" is 40 characters: the cut leaves "Югра" as the last word
+        {"a region item beyond 40 whose last word would match uncut", "Паспорт, 1",
+         "Ханты-Мансийский автономный округ - Югра АО", "1", "00"},
+        {"a region of several words with its type within 40", "Паспорт, 1", "Северная Осетия - Алания Респ", "1",
+         "15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Installation inst;
+        append(inst.imp(), "k1reg", {{{"NAME", "Ханты-Мансийский автономный округ - Югра"}, {"KODREG", "86"}}});
+        const std::string src = inst.source();
+        createDosSource(src);
+        append(src, "spisok",
+               {person("11", "Иванов", "Петр", "", "", c.dok, "1",
+                       (std::string("Россия,  101000,  ") + c.region + ",  Район").c_str(), "0")});
+        dk::TdmGORN dm;
+        RecordingHost host;
+        ImportFlags flags;
+        ImportRun run(host, dm, flags);
+        run.Run({kDosImport, src, inst.imp()});
+        const std::string address = std::string(",  101000,  ") + c.code + ",  Район,  ,  ,  ,  ,  ,";
+        EXPECT_EQ(read("DK_B", "SPISOK32", {"DNOM", "ADRES"}),
+                  (std::vector<Row>{{{"DNOM", c.dnom}, {"ADRES", address}}}));
+    }
+}
+
+// DOS data whose header names no code page, imported into a database that has the person with
+// a statement: the duplicate row's statement, carried out later, gets its lines from the same
+// source tables, read in 866 as the import read them.
+TEST(DosImport, TheStatementRunReadsTheSourceLinesAsTheImportDid) {
+    Installation inst;
+    append("DK_B", "SPISOK32", {{{"NOM", "1"}, {"FAM", "Иванов"}, {"NAME", "Петр"}, {"OTC", "Сидорович"},
+                                 {"DKOD", "21"}, {"DNOM", "45 01 123456"}, {"INNFL", "7701"}, {"JOBSTATUS", "2"},
+                                 {"STATUS", "1"}}});
+    append("DK_B", "SVBASE32", {{{"NOM", "1"}, {"IDDOK", "       1"}, {"ID", "        1"}}});
+    const std::string src = inst.source();
+    createDosSource(src, 0x26);
+    append(src, "spisok", {person("11", "Иванов", "Петр", "Сидорович", "", "Паспорт, 45 01 123456", "1",
+                                  "Россия,  ,  Москва", "5")});
+    append(src, "object", {{{"NOM", "11"}, {"OBJECT", "Квартира в г. Москве"}}});
+    for (const char* t : {"spisok", "doxod", "vicet", "object"}) setLanguageDriverByte(src, t, 0);
+    dk::TdmGORN dm;
+    RecordingHost host;
+    ImportFlags flags;
+    ImportRun(host, dm, flags).Run({kDosImport, src, inst.imp()});
+    ASSERT_TRUE(flags.svedDblFound);
+
+    dbe::Table dup;
+    dup.setDatabaseName("DK_S");
+    dup.setTableName("SVB_32");
+    dup.setIndexName("FIOX");
+    dup.open();
+    ASSERT_EQ(dup.recordCount(), 1u);
+    EXPECT_EQ(dbe::cp1251::toUtf8(dup.field("FIO").asString()), "Иванов  П.С.");
+    dup.edit();
+    dup.field("INCL").setAsString(dbe::cp1251::fromUtf8("д"));
+    dup.post();
+    // The tables as the statement inclusion window opens them.
+    dm.tbSved.setIndexName("IdDokX");
+    for (dbe::Table* t : {&dm.tbSved, &dm.tbVicet, &dm.tbDoxod, &dm.tbNewHome, &dm.tbDosDoxod, &dm.tbDosVicet,
+                          &dm.tbDosNewHome})
+        t->open();
+    StatementInclusion(host, dm, dup, kDosImport).Run();
+    for (dbe::Table* t : {&dm.tbSved, &dm.tbVicet, &dm.tbDoxod, &dm.tbNewHome, &dm.tbDosDoxod, &dm.tbDosVicet,
+                          &dm.tbDosNewHome})
+        t->close();
+    dm.tbSved.setIndexName("NomX");
+    dup.close();
+    EXPECT_EQ(column("DK_B", "NH22", "NAME"), (std::vector<std::string>{"Квартира в г. Москве"}));
 }

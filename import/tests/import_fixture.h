@@ -1,10 +1,11 @@
 // A scratch installation for the import: the folders of DK_B and DK_S with the tables the run
 // touches (created from the dictionary, with their tags from the index list), the program's
 // folder with IMP and its DOS reference tables, a source folder for DOS 2.* or Win 3.2 data,
-// rows written and read in UTF-8, a reader of our tables through python3-dbfread, and a host
-// that records what a run shows.
+// rows written and read in UTF-8, a reader of our tables through python3-dbfread, a table held
+// by another program, and a host that records what a run shows.
 #pragma once
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "../../dbe/tests/command_output.h"
 #include "dbe/config.h"
 #include "dbe/cp1251.h"
+#include "dbe/dbf_flags.h"
 #include "dbe/table.h"
 #include "engine_fields.h"
 #include "index_list.h"
@@ -65,6 +67,14 @@ inline void append(const std::string& db, const std::string& name, const std::ve
         t.post();
     }
     t.close();
+}
+
+// Header byte 29 (the language driver) of a table overwritten, as another writer leaves it:
+// many DOS programs write 0 there whatever their text's code page.
+inline void setLanguageDriverByte(const std::string& db, const std::string& name, uint8_t driver) {
+    std::fstream f(dbe::tableFilePath(db, name), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(29);
+    f.put(static_cast<char>(driver));
 }
 
 // DOS 2.* source tables (field names and types the import reads; widths ours).
@@ -211,6 +221,51 @@ inline std::string xbaseTag(const std::string& dbf, const std::string& tag) {
     return dbe::cp1251::toUtf8(
         dbetest::runCommand("/usr/bin/perl " + script + " '" + dbf + "' '" + mdx + "' " + tag + " 2>&1").output);
 }
+
+// A table held open (shared) by another program, a child process, for the lifetime of the
+// object, as another gorn32 holds it in its duplicate window.
+class OpenElsewhere {
+  public:
+    OpenElsewhere(const std::string& db, const std::string& name) {
+        if (::pipe(opened_) != 0 || ::pipe(done_) != 0) return;
+        pid_ = ::fork();
+        if (pid_ != 0) {
+            char c = 0;
+            ok_ = pid_ > 0 && ::read(opened_[0], &c, 1) == 1 && c == 'o';
+            return;
+        }
+        char c = 'x';
+        try {
+            dbe::Table t;
+            t.setDatabaseName(db);
+            t.setTableName(name);
+            t.open();
+            c = 'o';
+            (void)!::write(opened_[1], &c, 1);
+            (void)!::read(done_[0], &c, 1);  // until the parent lets go
+        } catch (...) {
+            (void)!::write(opened_[1], &c, 1);
+        }
+        ::_exit(0);
+    }
+    ~OpenElsewhere() {
+        if (pid_ > 0) {
+            (void)!::write(done_[1], "d", 1);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+        for (int fd : {opened_[0], opened_[1], done_[0], done_[1]})
+            if (fd >= 0) ::close(fd);
+    }
+    OpenElsewhere(const OpenElsewhere&) = delete;
+    OpenElsewhere& operator=(const OpenElsewhere&) = delete;
+    bool opened() const { return ok_; }
+
+  private:
+    int opened_[2] = {-1, -1}, done_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    bool ok_ = false;
+};
 
 // What a run showed: the gauge, the message turns, its warnings and whether it completed;
 // it asks to stop once stopAfter turns have passed (-1: never).

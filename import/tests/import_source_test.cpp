@@ -1,6 +1,7 @@
 // The source-file checks of an import: the files of each kind in their order, the two forms
 // of the notice, the IMP folder beside the program, the folder kept whole with or without a
-// trailing separator, file names in any letter case, and kinds other than 2 and 3.
+// trailing separator, file names in any letter case, kinds other than 2 and 3, and the
+// installation's working folder refused as a source however it is written.
 #include "import_source.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,9 @@ TEST(ImportSource, FilesOfEachKindAreCheckedInOrderAndTheFirstMissingOneIsNamed)
             for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         return v;
     };
+    // Where the working folder (of DK_B) lies: elsewhere, or it is the source folder, written
+    // as it is, through "..", or reached through a symbolic link.
+    enum class Working { Elsewhere, Same, Dotted, Linked };
     struct Case {
         const char* what;
         int kind;
@@ -54,9 +58,11 @@ TEST(ImportSource, FilesOfEachKindAreCheckedInOrderAndTheFirstMissingOneIsNamed)
         const char* folderEnd;                      // what follows the source folder's name
         bool opens;
         std::string notice;  // "line1 / line2"; {IMP} stands for the IMP folder
+        Working working = Working::Elsewhere;
     };
     const std::string noFile = "На указанном пути нет файла ";
     const std::string impossible = " / Импорт не возможен";
+    const std::string workingFolder = "Указан путь к рабочей базе данных" + impossible;
     const Case cases[] = {
         {"DOS, all there", 2, dos, imp, "", true, ""},
         {"DOS, trailing separator", 2, dos, imp, "/", true, ""},
@@ -74,6 +80,12 @@ TEST(ImportSource, FilesOfEachKindAreCheckedInOrderAndTheFirstMissingOneIsNamed)
         {"Win, DOS files only", 3, dos, imp, "", false, noFile + "\"spisok32.dbf\"" + impossible},
         {"another kind", 4, dos, imp, "", false, ""},
         {"kind 0", 0, win, imp, "", false, ""},
+        {"Win, the working folder", 3, win, {}, "", false, workingFolder, Working::Same},
+        {"Win, the working folder with a trailing separator", 3, win, {}, "/", false, workingFolder, Working::Same},
+        {"Win, the working folder written through ..", 3, win, {}, "", false, workingFolder, Working::Dotted},
+        {"Win, the working folder through a link", 3, win, {}, "", false, workingFolder, Working::Linked},
+        {"DOS, the working folder, its files there or not", 2, {}, imp, "", false, workingFolder, Working::Same},
+        {"another kind, the working folder: nothing", 4, win, {}, "", false, "", Working::Same},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -83,9 +95,17 @@ TEST(ImportSource, FilesOfEachKindAreCheckedInOrderAndTheFirstMissingOneIsNamed)
         const std::string program = s.root + "/program";
         s.files(folder, c.source);
         s.files(program + "/IMP", c.program);
+        std::string working = s.root + "/BASE";
+        fs::create_directories(working);
+        if (c.working == Working::Same) working = folder;
+        if (c.working == Working::Dotted) working = folder + "/../Данные DOS";
+        if (c.working == Working::Linked) {
+            working = s.root + "/link";
+            fs::create_directory_symlink(folder, working);
+        }
         std::vector<std::string> notices;
         ImportSource src;
-        const bool opens = PrepareImport(folder + c.folderEnd, c.kind, program, src,
+        const bool opens = PrepareImport(folder + c.folderEnd, c.kind, program, working, src,
                                          [&](std::string_view l1, std::string_view l2) {
                                              notices.push_back(dbe::cp1251::toUtf8(l1) + " / " +
                                                                dbe::cp1251::toUtf8(l2));

@@ -1,7 +1,8 @@
 // Both inclusion runs without a window: the marks that act, the numbering of added persons
-// and statements, dates copied only when set, the lines of a replaced statement replaced
-// whatever their codes, rows left in place, a stop, and an engine error in the middle of a
-// row (the row stays, what was done before stays done, nothing half written).
+// and statements, every field a carried-out row writes, dates copied only when set, the lines
+// of a replaced statement replaced whatever their codes, rows left in place, an imported
+// statement written once per person, the end of the walk, a stop, and an engine error in the
+// middle of a row (the row stays, what was done before stays done, nothing half written).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,6 +70,15 @@ class InclusionRuns : public ::testing::Test {
             }
         } back{list};
         dkimp::PersonInclusion(host, dup, list).Run();
+    }
+
+    static void emptyTables(std::initializer_list<std::pair<const char*, const char*>> tables) {
+        for (const auto& [db, name] : tables) {
+            dbe::Table t;
+            t.setDatabaseName(db);
+            t.setTableName(name);
+            t.emptyTable();
+        }
     }
 
     Installation inst_;
@@ -164,6 +174,59 @@ TEST_F(InclusionRuns, PersonRunErrorLeavesTheRowAndResumesTheDisplay) {
     EXPECT_EQ(leftRows("SPIS_D32", "FAM"), (std::vector<std::string>{"Борисов:д", "Васильев:з"}));
     EXPECT_EQ(persons()[0], "2 Антонов Антоний     F") << "the row before was carried out";
     EXPECT_FALSE(host.completed);
+}
+
+// Every one of the 17 fields a carried-out row writes, each with a value of its own, read back
+// after "з" (into the existing person, who keeps its number) and after "д" (a new person with
+// the next number, the existing one untouched).
+TEST_F(InclusionRuns, PersonRunWritesEachOfItsFieldsFromTheRow) {
+    const std::vector<std::string> fields = {"NOM",     "FAM",    "NAME",    "OTC",   "INNFL",     "GNI",
+                                             "DKOD",    "ISSPRAV", "DNOM",   "DATEROG", "JOBSTATUS", "STATUS",
+                                             "STRCODE", "ADRES",  "ISKART",  "DOLJN", "DATADOLJN", "TABNMB"};
+    const Row existing = {{"NOM", "3"},          {"FAM", "Старов"},       {"NAME", "Степан"},   {"OTC", "Ильич"},
+                          {"INNFL", "111111111111"}, {"GNI", "7701"},     {"DKOD", "03"},       {"ISSPRAV", "F"},
+                          {"DNOM", "II-АБ 000001"},  {"DATEROG", "01.01.1950"}, {"JOBSTATUS", "2"}, {"STATUS", "1"},
+                          {"STRCODE", ""},        {"ADRES", ",  101000,  77"}, {"ISKART", "F"},  {"DOLJN", "Кассир"},
+                          {"DATADOLJN", "02.02.1980"}, {"TABNMB", "Т-1"}};
+    const Row imported = {{"NOM", "3"},          {"FAM", "Новиков"},      {"NAME", "Николай"},  {"OTC", "Петрович"},
+                          {"INNFL", "500100732259"}, {"GNI", "5001"},     {"DKOD", "21"},       {"ISSPRAV", "T"},
+                          {"DNOM", "45 01 123456"},  {"DATEROG", "03.04.1970"}, {"JOBSTATUS", "1"}, {"STATUS", "2"},
+                          {"STRCODE", "804"},     {"ADRES", ",  01001,  Киев"}, {"ISKART", "T"}, {"DOLJN", "Бухгалтер"},
+                          {"DATADOLJN", "05.06.1999"}, {"TABNMB", "Т-7"}};
+    struct Case {
+        const std::string& mark;
+        std::vector<Row> list;  // by record
+    };
+    Row added = imported;
+    added["NOM"] = "4";
+    const Case cases[] = {{kRepl, {imported}}, {kAdd, {existing, added}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mark);
+        emptyTables({{"DK_B", "SPISOK32"}, {"DK_S", "SPIS_D32"}});
+        append("DK_B", "SPISOK32", {existing});
+        Row row = imported;
+        row["INCL"] = c.mark;
+        append("DK_S", "SPIS_D32", {row});
+        RecordingHost host;
+        runPersons(host);
+        EXPECT_EQ(read("DK_B", "SPISOK32", fields), c.list);
+        EXPECT_TRUE(leftRows("SPIS_D32", "FAM").empty());
+    }
+}
+
+// The walk ends at the last row: when it carries out the last row and the engine then stands
+// on a row passed over before, that row is not taken again ("з" whose person is missing would
+// find the person the last row just added under that number).
+TEST_F(InclusionRuns, PersonRunEndsWithTheLastRow) {
+    append("DK_B", "SPISOK32", {{{"NOM", "1"}, {"FAM", "Антонов"}}});
+    append("DK_S", "SPIS_D32", {{{"NOM", "2"}, {"FAM", "Борисов"}, {"INCL", kRepl}},   // nobody has 2: passed
+                                {{"NOM", "1"}, {"FAM", "Васильев"}, {"INCL", kAdd}}});  // added as 2, the last row
+    RecordingHost host;
+    runPersons(host);
+    EXPECT_EQ(persons(), (std::vector<std::string>{"1 Антонов      F", "2 Васильев      F"}));
+    EXPECT_EQ(leftRows("SPIS_D32", "FAM"), (std::vector<std::string>{"Борисов:з"}));
+    EXPECT_EQ(host.turns, 2) << "each row once, the message loop after each";
+    EXPECT_TRUE(host.completed);
 }
 
 namespace {
@@ -331,4 +394,144 @@ TEST_F(StatementRuns, AnErrorInARowRollsItsLinesBackAndLeavesTheRow) {
         << "the old lines of the row in error are back, none of its new ones stays";
     EXPECT_EQ(leftRows("SVB_32", "FIO"), (std::vector<std::string>{"Борисов:з", "Васильев:д"}));
     EXPECT_FALSE(host.completed);
+}
+
+// Every statement field a carried-out row writes, each with a value of its own, read back after
+// "з" and after "д". SUMRASH, VICHSUM and OSNNOTPAY are not written: the replaced statement
+// keeps its own, the added one has none.
+TEST_F(StatementRuns, EachWrittenFieldComesFromTheRow) {
+    createWinSource(inst_.source());
+    std::vector<std::string> numbers = {"SGDSUM", "KOEFSUM", "KOEFOBL", "KOEFUD", "OBLAGSUM", "UDSUM"};
+    for (int m = 1; m <= 12; ++m) numbers.push_back("SOVDOH" + std::to_string(m));
+    for (const char* f : {"ISCHDOHSUM", "ISCHKOESUM", "TOTSUMMAT", "OBLSUMMAT", "ISCHSUMMAT", "UDSUMMAT", "SUMNALINSP",
+                          "ISDOHSUMR", "UDSUMR", "ISKOESUMR", "KOEFUDR", "ISSUMMATR", "UDSUMMATR", "SUMNALGNIR",
+                          "SUMVOZVR", "SUMVOZVRR", "REESTRNMB"})
+        numbers.push_back(f);
+    Row existing = {{"ID", id9(1)},      {"IDDOK", dok8(10)},     {"NOM", "1"},          {"FIO", "Старов  С."},
+                    {"MES", "000000000001"}, {"JOBSTATUS", "2"}, {"DSVED", "01.01.1999"}, {"DATAVID", "02.01.1999"},
+                    {"NOSIT", "Старый"}, {"ERROR", "нет"},        {"TSVED", "С"},        {"SUMRASH", "5"},
+                    {"VICHSUM", "6"},    {"OSNNOTPAY", "T"}};
+    Row row = {{"NOM", "1"},          {"FIO", "Новиков  Н.П."},   {"MES", "110000000011"}, {"JOBSTATUS", "1"},
+               {"DSVED", "10.01.2000"}, {"DATAVID", "11.01.2000"}, {"NOSIT", "Н-7"},        {"ERROR", "ош"},
+               {"TSVED", "Т"},        {"IDDOK", dok8(10)},        {"IDDOK_I", dok8(10)},   {"IDWIN_I", id9(101)}};
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        existing[numbers[i]] = std::to_string(1 + i);
+        row[numbers[i]] = std::to_string(101 + i);
+    }
+    std::vector<std::string> fields = {"ID",    "IDDOK", "NOM",   "FIO",     "MES",       "JOBSTATUS", "DSVED",
+                                       "DATAVID", "NOSIT", "ERROR", "TSVED", "SUMRASH",   "VICHSUM",   "OSNNOTPAY"};
+    fields.insert(fields.end(), numbers.begin(), numbers.end());
+    auto stored = [&fields](const Row& r) {
+        Row out;
+        for (const std::string& f : fields) out[f] = r.count(f) ? r.at(f) : f == "OSNNOTPAY" ? "F" : "";
+        return out;
+    };
+    Row replaced = row, added = row;
+    replaced.erase("IDDOK_I");
+    replaced.erase("IDWIN_I");
+    replaced["ID"] = id9(1);
+    replaced["IDDOK"] = dok8(10);
+    for (const char* kept : {"SUMRASH", "VICHSUM", "OSNNOTPAY"}) replaced[kept] = existing[kept];
+    added = replaced;
+    added["ID"] = id9(2);
+    added["IDDOK"] = dok8(11);  // the wished 10 is taken
+    for (const char* none : {"SUMRASH", "VICHSUM", "OSNNOTPAY"}) added.erase(none);
+    struct Case {
+        const std::string& mark;
+        std::vector<Row> statements;  // by record
+    };
+    const Case cases[] = {{kRepl, {stored(replaced)}}, {kAdd, {stored(existing), stored(added)}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mark);
+        emptyTables({{"DK_B", "SVBASE32"}, {"DK_S", "SVB_32"}});
+        append("DK_B", "SVBASE32", {existing});
+        Row marked = row;
+        marked["INCL"] = c.mark;
+        append("DK_S", "SVB_32", {marked});
+        RecordingHost host;
+        run(host, 3);
+        EXPECT_EQ(read("DK_B", "SVBASE32", fields), c.statements);
+        EXPECT_TRUE(leftRows("SVB_32", "FIO").empty());
+    }
+}
+
+// A row pairs an imported statement with one existing statement of its person, so a person
+// with two statements has two rows of each imported one. Once one of them is carried out, the
+// statement is in the database: later marked rows of it under the same person are deleted
+// without writing, unmarked ones stay; under another person it is carried out again. The
+// imported statement is told by IDWIN_I (Win 3.2) or by NOMDOS and IDDOK_I (DOS 2.*).
+TEST_F(StatementRuns, AnImportedStatementIsWrittenOncePerPerson) {
+    struct Pair {
+        const char* fio;
+        int nom, iddok;   // the existing statement of the row
+        int source;       // the imported statement: 1 or 2
+        const char* mark;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Pair> rows;  // in FIOX order
+        std::vector<std::string> statements, lines, left;
+    };
+    const std::string a = "Антонов  А.", b = "Борисов  Б.";
+    auto st = [](int id, int iddok, int nom, const std::string& fio, const char* dsved) {
+        return id9(id) + "|" + dok8(iddok) + "|" + std::to_string(nom) + "|" + fio + "|" + dsved + "||";
+    };
+    const std::string old1 = st(1, 10, 1, "Старый", ""), old2 = st(2, 20, 1, "Старый", ""),
+                      old3 = st(3, 30, 2, "Старый", "");
+    const Case cases[] = {
+        {"Заменить все: the second existing statement is not made a copy of the first's",
+         {{a.c_str(), 1, 10, 1, "з"}, {a.c_str(), 1, 10, 2, "з"}, {a.c_str(), 1, 20, 1, "з"}, {a.c_str(), 1, 20, 2, "з"}},
+         {st(1, 7, 1, a, "01.01.2001"), st(2, 8, 1, a, "02.02.2002"), old3},
+         {"D" + id9(1) + " 2000 100 1", "D" + id9(2) + " 2000 200 1"},
+         {a + ":з"}},  // its statement renumbered, the second row of statement 10 finds none
+        {"Добавить все: each imported statement once per person, and again under another person",
+         {{a.c_str(), 1, 10, 1, "д"}, {a.c_str(), 1, 10, 2, "д"}, {a.c_str(), 1, 20, 1, "д"}, {a.c_str(), 1, 20, 2, "д"},
+          {b.c_str(), 2, 30, 1, "д"}},
+         {old1, old2, old3, st(4, 7, 1, a, "01.01.2001"), st(5, 8, 1, a, "02.02.2002"), st(6, 31, 2, b, "01.01.2001")},
+         {"D" + id9(4) + " 2000 100 1", "D" + id9(5) + " 2000 200 1", "D" + id9(6) + " 2000 100 1"},
+         {}},
+        {"unmarked rows of a statement written stay; other marks act as before",
+         {{a.c_str(), 1, 10, 1, "з"}, {a.c_str(), 1, 20, 1, ""}, {a.c_str(), 1, 20, 1, "x"}, {a.c_str(), 1, 20, 2, "д"}},
+         {st(1, 7, 1, a, "01.01.2001"), old2, old3, st(4, 8, 1, a, "02.02.2002")},
+         {"D" + id9(1) + " 2000 100 1", "D" + id9(4) + " 2000 200 1"},
+         {a + ":", a + ":x"}},
+    };
+    for (const uint8_t kind : {uint8_t(2), uint8_t(3)}) {
+        const std::string src = inst_.source();
+        if (kind == 2) {
+            createDosSource(src);
+            append(src, "doxod", {{{"NOM", "11"}, {"KOD", "2000"}, {"SUM", "100"}, {"KSK", "1"}},
+                                  {{"NOM", "12"}, {"KOD", "2000"}, {"SUM", "200"}, {"KSK", "1"}}});
+        } else {
+            createWinSource(src);
+            append(src, "DOXOD22", {{{"ID", id9(101)}, {"KOD", "2000"}, {"SUM", "100"}, {"KODSK", "1"}},
+                                    {{"ID", id9(102)}, {"KOD", "2000"}, {"SUM", "200"}, {"KODSK", "1"}}});
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (kind == 2 ? ", DOS" : ", Win"));
+            emptyTables({{"DK_B", "SVBASE32"}, {"DK_B", "DOXOD22"}, {"DK_S", "SVB_32"}});
+            append("DK_B", "SVBASE32", {{{"ID", id9(1)}, {"IDDOK", dok8(10)}, {"NOM", "1"}, {"FIO", "Старый"}},
+                                        {{"ID", id9(2)}, {"IDDOK", dok8(20)}, {"NOM", "1"}, {"FIO", "Старый"}},
+                                        {{"ID", id9(3)}, {"IDDOK", dok8(30)}, {"NOM", "2"}, {"FIO", "Старый"}}});
+            std::vector<Row> rows;
+            for (const Pair& p : c.rows) {
+                Row r = {{"FIO", p.fio}, {"NOM", std::to_string(p.nom)}, {"IDDOK", dok8(p.iddok)},
+                         {"IDDOK_I", dok8(6 + p.source)}, {"DSVED", p.source == 1 ? "01.01.2001" : "02.02.2002"},
+                         {"INCL", p.mark}};
+                if (kind == 2)
+                    r["NOMDOS"] = std::to_string(10 + p.source);
+                else
+                    r["IDWIN_I"] = id9(100 + p.source);
+                rows.push_back(r);
+            }
+            append("DK_S", "SVB_32", rows);
+            RecordingHost host;
+            run(host, kind);
+            EXPECT_EQ(statements(), c.statements);
+            EXPECT_EQ(lines(), c.lines);
+            EXPECT_EQ(leftRows("SVB_32", "FIO"), c.left);
+            EXPECT_TRUE(host.completed);
+            EXPECT_EQ(host.position, int(c.rows.size()));
+        }
+    }
 }

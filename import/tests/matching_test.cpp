@@ -164,3 +164,50 @@ TEST(Matching, WinPersonsAndTheirStatements) {
     };
     for (const Scenario& s : scenarios) runScenario(s);
 }
+
+// Each compared field on its own: a candidate that differs from the source person in one of
+// them, or only in its letter case, is not identical, and the source person is added as a new
+// person; unchanged, it is identical. DOS data: document kind (by its code), document number,
+// INN, job status (MESTO), status; Win 3.2 data: the same fields by name and the personnel
+// number.
+TEST(Matching, ACandidateDifferingInOneComparedFieldIsANewPerson) {
+    struct Change {
+        const char* what;
+        uint8_t kind;
+        const char* field;  // of the source person; nullptr: none changed
+        const char* value;
+    };
+    const Change changes[] = {
+        {"DOS, nothing changed", kDosImport, nullptr, ""},
+        {"DOS, the status", kDosImport, "STATUS", "2"},
+        {"DOS, the job status", kDosImport, "MESTO", "1"},
+        {"DOS, the document number", kDosImport, "DOK", "Паспорт, II-АБ 123457"},
+        {"DOS, the document number in another letter case", kDosImport, "DOK", "Паспорт, II-аб 123456"},
+        {"DOS, the document kind", kDosImport, "DOK", "Военный билет, II-АБ 123456"},
+        {"DOS, the INN", kDosImport, "INN", "770101010109"},
+        {"Win, nothing changed", kWinImport, nullptr, ""},
+        {"Win, the status", kWinImport, "STATUS", "2"},
+        {"Win, the job status", kWinImport, "JOBSTATUS", "1"},
+        {"Win, the document number", kWinImport, "DNOM", "II-АБ 123457"},
+        {"Win, the document number in another letter case", kWinImport, "DNOM", "ii-АБ 123456"},
+        {"Win, the document kind", kWinImport, "DKOD", "07"},
+        {"Win, the INN", kWinImport, "INNFL", "770101010109"},
+        {"Win, the personnel number", kWinImport, "TABNMB", "Т-2"},
+        {"Win, the personnel number in another letter case", kWinImport, "TABNMB", "т-1"},
+    };
+    for (const Change& c : changes) {
+        const Row existing = listPerson("5", "Иванов", "01.02.1970", "770101010101", "Т-1", "II-АБ 123456");
+        Row source = existing;
+        if (c.kind == kDosImport) {
+            source = dosPerson("Иванов", "0");
+            source["DOK"] = "Паспорт, II-АБ 123456";
+        } else {
+            source["NOM"] = "40";
+        }
+        if (c.field) source[c.field] = c.value;
+        const bool same = c.field == nullptr;
+        runScenario({c.what, c.kind, {existing}, {}, {source}, {},
+                     same ? std::vector<std::string>{"5 Иванов"} : std::vector<std::string>{"5 Иванов", "6 Иванов"},
+                     same ? std::vector<std::string>{"5 Иванов"} : std::vector<std::string>{}, {}, {}, same, false});
+    }
+}

@@ -1,7 +1,8 @@
 // How a run ends short of its last person: a stop after some persons keeps what was written
 // and warns; an error in the middle of a statement leaves no half statement (its lines rolled
 // back, its row cancelled) and the data module's tables closed on their indexes, the settings
-// table as it was, the flags as the run set them; the error passes on.
+// table as it was, the flags as the run set them; the error passes on. A duplicate table in use
+// elsewhere fails the run before anything is emptied.
 #include <gtest/gtest.h>
 
 #include "data_module.h"
@@ -162,4 +163,34 @@ TEST(RunEnd, AStatementWhoseLineFailsIsUndoneAtOnce) {
     EXPECT_EQ(dm.tbDoxod.recordCount(), 0u);
     EXPECT_EQ(dm.tbSved.state(), dbe::TableState::Browse);
     EXPECT_EQ(dm.tbSved.recordCount(), 0u);
+}
+
+// The run empties both of its duplicate tables: when another program has one of them open (its
+// duplicate window), the run fails before either is emptied, and that program's rows stay.
+TEST(RunEnd, ADuplicateTableInUseElsewhereEmptiesNeither) {
+    for (const char* inUse : {"SPIS_D32", "SVB_32"}) {
+        SCOPED_TRACE(inUse);
+        Installation inst;
+        append("DK_S", "SPIS_D32", {{{"NOM", "1"}, {"FAM", "Петров"}}});
+        append("DK_S", "SVB_32", {{{"NOM", "1"}, {"FIO", "Петров  П."}}});
+        createDosSource(inst.source());
+        append(inst.source(), "spisok", {dosPerson("11", "Иванов", "0")});
+        // Another program with the table open, as its duplicate window has it.
+        OpenElsewhere other("DK_S", inUse);
+        ASSERT_TRUE(other.opened());
+        dk::TdmGORN dm;
+        RecordingHost host;
+        ImportFlags flags;
+        ImportRun run(host, dm, flags);
+        try {
+            run.Run({kDosImport, inst.source(), inst.imp()});
+            ADD_FAILURE() << "the run did not fail";
+        } catch (const dbe::Error& e) {
+            EXPECT_EQ(e.code(), dbe::code::NeedExclusiveAccess) << e.what();
+        }
+        EXPECT_EQ(read("DK_S", "SPIS_D32", {"FAM"}), (std::vector<Row>{{{"FAM", "Петров"}}}));
+        EXPECT_EQ(read("DK_S", "SVB_32", {"FIO"}), (std::vector<Row>{{{"FIO", "Петров  П."}}}));
+        EXPECT_TRUE(read("DK_B", "SPISOK32", {"FAM"}).empty()) << "no person imported";
+        EXPECT_FALSE(run.tbSpisDbl.active() || run.tbSvedDbl.active());
+    }
 }

@@ -86,8 +86,9 @@ TEST(WinImport, PersonsStatementsLinesAndDuplicateRows) {
     for (const char* f : {"SGDSUM", "OBLAGSUM", "ISCHDOHSUM", "ISDOHSUMR", "UDSUM", "UDSUMR", "KOEFSUM", "KOEFOBL",
                           "ISCHKOESUM", "ISKOESUMR", "KOEFUD", "KOEFUDR", "TOTSUMMAT", "OBLSUMMAT", "ISCHSUMMAT",
                           "ISSUMMATR", "UDSUMMAT", "UDSUMMATR", "SUMNALINSP", "SUMNALGNIR", "SUMVOZVR", "SUMVOZVRR",
-                          "OSNNOTPAY", "ERROR", "DSVED", "DATAVID", "NOSIT", "SOVDOH1", "SOVDOH12", "REESTRNMB",
-                          "TSVED"})
+                          "OSNNOTPAY", "ERROR", "DSVED", "DATAVID", "NOSIT", "SOVDOH1", "SOVDOH2", "SOVDOH3",
+                          "SOVDOH4", "SOVDOH5", "SOVDOH6", "SOVDOH7", "SOVDOH8", "SOVDOH9", "SOVDOH10", "SOVDOH11",
+                          "SOVDOH12", "REESTRNMB", "TSVED"})
         statementFields.push_back(f);
     const std::string copied =
         "FIO='Орлова  Е.В.'|MES='110000000000'|JOBSTATUS='1'|SUMRASH=None|VICHSUM=None|SGDSUM=1000.0|"
@@ -95,7 +96,8 @@ TEST(WinImport, PersonsStatementsLinesAndDuplicateRows) {
         "ISCHKOESUM=3.0|ISKOESUMR=4.0|KOEFUD=5.0|KOEFUDR=6.0|TOTSUMMAT=7.0|OBLSUMMAT=8.0|ISCHSUMMAT=9.0|"
         "ISSUMMATR=10.0|UDSUMMAT=11.0|UDSUMMATR=12.0|SUMNALINSP=13.0|SUMNALGNIR=14.0|SUMVOZVR=15.0|"
         "SUMVOZVRR=16.0|OSNNOTPAY=True|ERROR='ош'|DSVED=datetime.date(2000, 3, 1)|DATAVID=None|NOSIT='Н1'|"
-        "SOVDOH1=10.0|SOVDOH12=120.0|REESTRNMB=12|TSVED='ТС'";
+        "SOVDOH1=10.0|SOVDOH2=20.0|SOVDOH3=30.0|SOVDOH4=40.0|SOVDOH5=50.0|SOVDOH6=60.0|SOVDOH7=70.0|"
+        "SOVDOH8=80.0|SOVDOH9=90.0|SOVDOH10=100.0|SOVDOH11=110.0|SOVDOH12=120.0|REESTRNMB=12|TSVED='ТС'";
     const std::string statements = dbfread(inst.base() + "/SVBASE32.DBF", statementFields);
     EXPECT_EQ(statements.substr(statements.find('\n') + 1),
               joined({"ID='        2'|IDDOK='       3'|NOM=2|" + copied}));
@@ -111,4 +113,31 @@ TEST(WinImport, PersonsStatementsLinesAndDuplicateRows) {
     EXPECT_EQ(dbfread(inst.base() + "/NH22.DBF", {"ID", "NAME"}), joined({"ID='        2'|NAME='Дом'"}));
     EXPECT_EQ(dm.tbDosDoxod.tableName(), "Doxod22");
     EXPECT_EQ(dm.tbDosNewHome.tableName(), "NH22");
+}
+
+// Tables of Win 3.2 data whose header names no code page are read by the configured driver
+// (Windows-1251), also by a run and a data module that read DOS data without one in 866
+// just before.
+TEST(WinImport, ASourceWithoutADriverByteIsReadByTheConfiguredDriver) {
+    Installation inst;
+    const std::string dos = inst.root() + "/DOS";
+    fs::create_directories(dos);
+    createDosSource(dos, 0x26);
+    append(dos, "spisok", {{{"NOM", "1"}, {"FAM", "Иванов"}, {"NAME", "Иван"}, {"STATUS", "1"}, {"NOMDOK", "0"}}});
+    const std::string src = inst.source();
+    createWinSource(src);
+    append(src, "SPISOK32", {{{"NOM", "40"}, {"FAM", "Орлова"}, {"NAME", "Елена"}, {"STATUS", "1"}}});
+    append(src, "SVBASE32", {{{"NOM", "40"}, {"IDDOK", "       3"}, {"ID", "       71"}, {"FIO", "Орлова  Е."}}});
+    append(src, "NH22", {{{"ID", "       71"}, {"NAME", "Дом у реки"}}});
+    for (const char* t : {"spisok", "doxod", "vicet", "object"}) setLanguageDriverByte(dos, t, 0);
+    for (const char* t : {"SPISOK32", "SVBASE32", "DOXOD22", "VICET22", "NH22"}) setLanguageDriverByte(src, t, 0);
+    dk::TdmGORN dm;
+    RecordingHost host;
+    ImportFlags flags;
+    ImportRun run(host, dm, flags);
+    run.Run({kDosImport, dos, inst.imp()});
+    run.Run({kWinImport, src, ""});
+    EXPECT_EQ(column("DK_B", "SPISOK32", "FAM"), (std::vector<std::string>{"Иванов", "Орлова"}));
+    EXPECT_EQ(column("DK_B", "SVBASE32", "FIO"), (std::vector<std::string>{"Орлова  Е."}));
+    EXPECT_EQ(column("DK_B", "NH22", "NAME"), (std::vector<std::string>{"Дом у реки"}));
 }

@@ -78,14 +78,19 @@ void Form::setModalResult(int result) {
 }
 
 void Form::showNonModal() {
+    QWidget* active = QApplication::activeWindow();
     QWidget* modal = QApplication::activeModalWidget();
     if (modal && modal != this && modal->windowHandle()) {
         create();
         if (windowHandle()) windowHandle()->setTransientParent(modal->windowHandle());
     }
+    // Beside the active window, which keeps the keyboard: window managers are asked not to
+    // activate it, and where the platform activates every window shown, the keyboard is
+    // given back.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     show();
     raise();
-    activateWindow();
+    if (active && active != this) active->activateWindow();
 }
 
 void Form::setButtonResult(QAbstractButton* b, int result) {

@@ -67,7 +67,8 @@ public:
     int modalResult() const { return modalResult_; }
     void setModalResult(int result);
 
-    // Shows the window; when a modal window is up it stays usable beside it.
+    // Shows the window without taking the keyboard from the active one; when a modal window is
+    // up it stays usable beside it.
     void showNonModal();
 
     void setDefaultButton(QAbstractButton* b) { defaultButton_ = b; }

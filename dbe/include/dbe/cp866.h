@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@ inline constexpr uint8_t kDos866Driver = 0x26;  // what we write into a 866 tabl
 // The code page of a table's text by its language driver byte: 0x26 and 0x65 are 866; 0 (no
 // driver recorded) means the configured LANGDRIVER (see config.h); every other byte is 1251.
 CodePage codePageOfDriver(uint8_t languageDriver);
+// The same, with 0 meaning noDriver when one is given (a table opened with a code page for
+// that case, see Table::setNoDriverCodePage).
+CodePage codePageOfDriver(uint8_t languageDriver, std::optional<CodePage> noDriver);
 
 // Upper case as a table of the 256 bytes: for 1251 as cp1251::upper; for 866 a-z, а-я, ё
 // and the pairs Є/є, Ї/ї, Ў/ў, every other byte unchanged.

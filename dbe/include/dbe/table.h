@@ -24,7 +24,8 @@
 // edit() or deleteRecord() of it fails with RecordLocked. Tables of one program do not lock
 // each other out.
 //
-// Code page: the text of a table whose language driver names code page 866 (see cp866.h) is
+// Code page: the text of a table whose language driver names code page 866 (see cp866.h), or
+// that records none and is opened with 866 for that case (setNoDriverCodePage), is
 // translated, so that its fields read and take Windows-1251 like every other table's. Keys,
 // key search, ranges and locate work on the file's own bytes: values searched for are
 // translated to the file's code page first, and UPPER() in keys and case-insensitive locate
@@ -120,6 +121,14 @@ class Table {
     bool exclusive() const { return exclusive_; }
     void setReadOnly(bool on);
     bool readOnly() const { return readOnly_; }
+    // The code page of the text when the header records no language driver (byte 29 is 0),
+    // as many DOS programs leave it: none (the default) means the configured LANGDRIVER. A
+    // byte that names a driver is obeyed whatever this says. It holds for this object's opens
+    // (fields, keys, key search and the production index's keys) and for its structure
+    // operations; a file this program has open through another Table in another code page
+    // makes the open fail with InvalidParam.
+    void setNoDriverCodePage(std::optional<CodePage> codePage);
+    std::optional<CodePage> noDriverCodePage() const { return noDriverCodePage_; }
     // The table's file on disk (the existing entry when one matches); throws NoSuchTable when
     // none does, UnknownDatabase for an unknown alias.
     std::string filePath() const;
@@ -204,6 +213,9 @@ class Table {
     // Removes all records; file, structure and header flags stay. Works open or closed and
     // needs the table free of every other user (NeedExclusiveAccess otherwise).
     void emptyTable();
+    // Throws ReadOnlyTable, naming the reason, when the open table takes no change: opened
+    // read-only, or one of its files (.dbf, .mdx) write-protected. TableNotOpen when closed.
+    void checkWritable() const;
     // Drops the deleted records and regenerates every tag of the production index, crash-safe
     // (new files are written beside the old ones and moved into place). Works on a table open
     // exclusively through this object (it then stands on the first record, bookmarks become
@@ -246,7 +258,6 @@ class Table {
     std::string resolvePath(bool mustExist) const;
     void checkClosed(const char* what) const;
     void checkActive() const;
-    void checkWritable() const;
     void checkBrowseMode();
     void bindFields();
     void unbindFields();
@@ -273,6 +284,7 @@ class Table {
 
     std::string databaseName_, tableName_, indexName_;
     bool exclusive_ = false, readOnly_ = false;
+    std::optional<CodePage> noDriverCodePage_;
     std::vector<std::unique_ptr<Field>> declared_;  // fixed list (persistent field objects)
     std::vector<std::unique_ptr<Field>> dynamic_;   // the file's fields when no list is fixed
     std::vector<Field*> fields_;
