@@ -193,6 +193,11 @@ class PausingFileSystem final : public ForwardingFileSystem {
     }
     // The next removal of a writer mark pauses with pause().
     void armMarkRemoval(std::function<void()> pause) { markPause_ = std::move(pause); }
+    // The next refusal of the lock byte at off pauses with pause().
+    void armRange(uint64_t off, std::function<void()> pause) {
+        rangeOffset_ = off;
+        rangePause_ = std::move(pause);
+    }
 
   private:
     class Handle final : public ForwardingFile {
@@ -204,12 +209,20 @@ class PausingFileSystem final : public ForwardingFileSystem {
             if (!ok && mode == LockMode::Exclusive && fs_.pause_) std::exchange(fs_.pause_, {})();
             return ok;
         }
+        bool tryLockRange(uint64_t off, uint64_t len, LockMode mode) override {
+            const bool ok = inner().tryLockRange(off, len, mode);
+            if (!ok && off == fs_.rangeOffset_ && fs_.rangePause_)
+                std::exchange(fs_.rangePause_, {})();
+            return ok;
+        }
 
       private:
         PausingFileSystem& fs_;
     };
-    std::function<void()> pause_;      // once
-    std::function<void()> markPause_;  // once
+    std::function<void()> pause_;       // once
+    std::function<void()> markPause_;   // once
+    std::function<void()> rangePause_;  // once
+    uint64_t rangeOffset_ = 0;
 };
 
 bool haveDbfread() {
@@ -504,6 +517,9 @@ TEST(SharedWriters, OpenDuringAnAppendThatGrowsTheFileSeesTheWholeTable) {
     ASSERT_EQ(::pipe(fromChild), 0);
     const pid_t pid = forkChild([&] {
         ::close(fromChild[0]);
+        PausingFileSystem fs;
+        dbe::testing::ScopedFileSystem use(fs);
+        fs.armRange(locks::kWriteLockOffset, [&] { say(fromChild[1], "waiting"); });
         std::string seen = "open failed";
         try {
             Table t;
@@ -519,7 +535,8 @@ TEST(SharedWriters, OpenDuringAnAppendThatGrowsTheFileSeesTheWholeTable) {
     });
     ASSERT_GE(pid, 0);
     ::close(fromChild[1]);
-    ::usleep(200000);  // the child has looked at the file and waits for the write lock
+    // The child has looked at the file and waits for the write lock.
+    ASSERT_TRUE(awaitLine(fromChild[0]));
     // Record 51, its end mark, the count; the file grows by a record.
     const auto head = dbetest::readBytes(path);
     const size_t headerLen = head[8] | (head[9] << 8), recordLen = head[10] | (head[11] << 8);
