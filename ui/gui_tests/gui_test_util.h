@@ -139,14 +139,17 @@ inline std::function<bool(QWidget*)> named(const char* name) {
     return [name](QWidget* w) { return w->objectName() == QLatin1String(name); };
 }
 
-// Processes messages until cond() holds or timeoutMs passed; returns cond().
+// Processes messages until cond() holds or timeoutMs passed; returns whether it held. (Asking
+// once more at the end may see a passing state gone: a window manager that reparents a window
+// takes it out of the root's children before it lists it as its client.)
 inline bool waitFor(const std::function<bool()>& cond, int timeoutMs = 8000) {
     QElapsedTimer t;
     t.start();
-    while (!cond() && t.elapsed() < timeoutMs) {
+    for (;;) {
+        if (cond()) return true;
+        if (t.elapsed() >= timeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    return cond();
 }
 
 // Chooses a file in an open dialog as a user typing its name and pressing Open does.
