@@ -1,7 +1,7 @@
 # Shared by ./test and ./run: installs the Debian packages the build needs, only those missing.
 DK_PACKAGES=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev
              qt6-base-dev fonts-liberation2 fonts-liberation xvfb xauth openbox xdg-utils libxcb1-dev
-             qt6-translations-l10n
+             qt6-translations-l10n zlib1g-dev
              python3 python3-dbfread libdbd-xbase-perl)
 
 dk_install_packages() {

@@ -1,8 +1,9 @@
 #include "journal.h"
 
-#include <array>
 #include <cstring>
 #include <random>
+
+#include <zlib.h>
 
 #include "crash_safety.h"
 #include "dbe/error.h"
@@ -20,23 +21,6 @@ constexpr size_t kEntryMin = kEntryHead + 4;
 // A journal that grew larger than this is cut back when its transaction ends.
 constexpr uint64_t kKeepSize = 1 << 20;
 
-constexpr std::array<uint32_t, 256> makeCrcTable() {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[i] = c;
-    }
-    return t;
-}
-constexpr auto kCrcTable = makeCrcTable();
-
-uint32_t crc32(uint32_t crc, const uint8_t* p, size_t n) {
-    crc = ~crc;
-    for (size_t i = 0; i < n; ++i) crc = kCrcTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
-
 void putU64(uint8_t* p, uint64_t v) {
     for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -50,7 +34,7 @@ uint64_t getU64(const uint8_t* p) {
 uint32_t entryCrc(uint64_t number, const uint8_t* entry, size_t n) {
     uint8_t num[8];
     putU64(num, number);
-    return crc32(crc32(0, num, 8), entry, n);
+    return static_cast<uint32_t>(::crc32(::crc32(0, num, 8), entry, static_cast<uInt>(n)));
 }
 
 std::string fileLabel(const std::string& label) {
