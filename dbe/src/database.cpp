@@ -47,7 +47,10 @@ struct Database::Impl final : RecordObserver {
             throw Error(code::DbLimit, {"Database: " + name, "too many tables in one transaction"});
         std::string file = t.path();
         const std::string in = folder.back() == kPathSeparator ? folder : folder + kPathSeparator;
-        if (file.compare(0, in.size(), in) == 0) file.erase(0, in.size());
+        if (file.compare(0, in.size(), in) == 0)
+            file.erase(0, in.size());
+        else if (SharedTable::realPath(folderOf(file)) == SharedTable::realPath(folder))
+            file = fileNameOf(file);  // enlisted through another spelling of the folder
         // The recovery finds the table by this name in the folder of the journal.
         if (!journal::isTableName(file))
             throw Error(code::InvalidParam, {"Table: " + t.path(), "Database: " + name,

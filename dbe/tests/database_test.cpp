@@ -554,6 +554,23 @@ TEST_F(Transactions, AnEnlistedTableTakesPartInOneTransaction) {
     EXPECT_EQ(names("LINES"), "a b c d / 4");
 }
 
+// A table of the folder opened through another spelling of it (a link) takes part too.
+TEST_F(Transactions, ATableEnlistedThroughALinkToTheFolderTakesPart) {
+    dbe::testing::TempDir links;
+    const std::string link = links.file("base");
+    std::filesystem::create_directory_symlink(dir.path(), link);
+    const auto before = contentOf(dir.file("LINES.dbf"));
+    Database db("dbGorn", "DK_B");
+    Table lines;
+    openOn(lines, link, "LINES");
+    db.startTransaction();
+    db.enlist(lines);
+    run(lines, lines, "Ad E1z");
+    db.rollback();
+    lines.close();
+    EXPECT_EQ(contentOf(dir.file("LINES.dbf")), before);
+}
+
 // The recovery finds a table by its name in the journal's folder: a table opened through the
 // connection from outside that folder is refused its first change in a transaction, with
 // nothing of the change written.
