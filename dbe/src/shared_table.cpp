@@ -69,9 +69,8 @@ bool takeAlone(File& file) {
 // A program that died in the middle of a change left the index half changed: repaired under
 // the write lock held exclusively before the index is read, then the lock is shared again (a
 // conversion to shared is never refused). True when something was repaired.
-bool repairAtOpen(File& file, const std::string& path, CodePage codePage) {
-    const std::string mdx = ProductionIndex::findFile(path);
-    if (mdx.empty() || !mdx::MdxFile::changeInterrupted(mdx)) return false;
+bool repairAtOpen(File& file, const std::string& path, const std::string& mdx, CodePage codePage) {
+    if (!mdx::MdxFile::changeInterrupted(mdx)) return false;
     (void)file.tryLockRange(locks::kWriteLockOffset, 1, LockMode::None);
     locks::waitForLock(file, locks::kWriteLockOffset, LockMode::Exclusive, path);
     const bool repaired = recovery::repairInterruptedChange(path, file, mdx, codePage);
@@ -120,8 +119,8 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
                     {"Table: " + path, "the table is open for exclusive use in this program"});
             // One file has one code page in the process: its index keys are built in it.
             if (codePageOfDriver(sp->header_.langDriver, noDriver) != sp->codePage_)
-                throw Error(code::InvalidParam,
-                            {"Table: " + path, "the table is open in this program with another code page"});
+                throw Error(code::InvalidParam, {"Table: " + path, "the table is open in this "
+                                                                   "program with another code page"});
             ++sp->users_;
             return sp;
         }
@@ -162,7 +161,8 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
     try {
         header = readDbfHeader(*file, path);
         codePage = codePageOfDriver(header.langDriver, noDriver);
-        if (!exclusive && writable && header.mdxFlag == 1 && repairAtOpen(*file, path, codePage))
+        const std::string mdx = header.mdxFlag == 1 ? ProductionIndex::findFile(path) : "";
+        if (!exclusive && writable && !mdx.empty() && repairAtOpen(*file, path, mdx, codePage))
             header = readDbfHeader(*file, path);
         // The append that held the write lock until now may have made the file longer than
         // it was at open: asking beyond the known end takes in its length.
@@ -171,7 +171,6 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
         if (header.mdxFlag == 1) {
             // Other processes may use any block: a shared open always walks the trees.
             const bool checkTrees = indexTrees || !exclusive;
-            const std::string mdx = ProductionIndex::findFile(path);
             if (!mdx.empty()) {
                 try {
                     index = ProductionIndex::open(mdx, header, codePage, writable, checkTrees);
