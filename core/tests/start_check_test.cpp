@@ -64,14 +64,15 @@ void addUpiRecord(const std::string& kolstr) {
     t.post();
 }
 
-// SPISOK32 with the tags of the index list and records NOM 1..count.
-void spisokWithTags(int count) {
+// SPISOK32 with the tags of the index list (a real index file, and the table's flag set) and
+// records NOM first..last.
+void spisokWithTags(int first, int last) {
     dbe::Table t;
     t.setDatabaseName("DK_B");
     t.setTableName("SPISOK32");
     CreateIndexes(t, MakeIndexList());
     t.open();
-    for (int nom = 1; nom <= count; ++nom) {
+    for (int nom = first; nom <= last; ++nom) {
         t.append();
         t.field("NOM").setAsInteger(nom);
         t.post();
@@ -100,14 +101,21 @@ uint16_t errorCode(const std::function<void()>& f, std::string* message = nullpt
     return 0;
 }
 
+// The little-endian 32-bit number at offset o of the file bytes d.
+size_t le32(const std::string& d, size_t o) {
+    return size_t(uint8_t(d.at(o))) | size_t(uint8_t(d.at(o + 1))) << 8 |
+           size_t(uint8_t(d.at(o + 2))) << 16 | size_t(uint8_t(d.at(o + 3))) << 24;
+}
+
+void put32(std::string& d, size_t o, size_t v) {
+    for (size_t i = 0; i < 4; ++i) d.at(o + i) = char(v >> (8 * i));
+}
+
 // The second tag's key type becomes one no index holds: the engine refuses the index file as
 // damaged when it opens the table.
 void damageSecondTag(const std::string& mdx) {
     std::string d = Installation::bytes(mdx);
-    const auto u32 = [&](size_t o) {
-        return size_t(uint8_t(d[o])) | size_t(uint8_t(d[o + 1])) << 8 | size_t(uint8_t(d[o + 2])) << 16;
-    };
-    d.at(u32(544 + 32) * 512 + 9) = 'L';
+    d.at(le32(d, 544 + 32) * 512 + 9) = 'L';
     std::ofstream(mdx, std::ios::binary | std::ios::trunc) << d;
 }
 
@@ -307,16 +315,7 @@ TEST(StartCheck, AnIndexFileThatCanNeitherBeDeletedNorWrittenLeavesItsTableAsItI
         Installation inst;
         inst.createAllTables();
         inst.placeIndexFiles();
-        {
-            dbe::Table t;
-            t.setDatabaseName("DK_B");
-            t.setTableName("SPISOK32");
-            CreateIndexes(t, MakeIndexList());  // a real index file, and the table's flag set
-            t.open();
-            t.append();
-            t.field("NOM").setAsInteger(7);
-            t.post();
-        }
+        spisokWithTags(7, 7);
         const std::string dbf = inst.path("DK_B", "SPISOK32.DBF");
         const std::string mdx = inst.path("DK_B", "SPISOK32.MDX");
         if (c.empty) {
@@ -445,13 +444,6 @@ TEST(StartCheck, EmptyIndexFileIsRebuiltAndTheRecordsStay) {
 // than the table has records: the engine refuses it when it opens the table, and the check
 // rebuilds it like other damage.
 TEST(StartCheck, AnIndexThatLostBranchesIsRebuilt) {
-    const auto le32 = [](const std::string& d, size_t o) {
-        return size_t(uint8_t(d.at(o))) | size_t(uint8_t(d.at(o + 1))) << 8 |
-               size_t(uint8_t(d.at(o + 2))) << 16 | size_t(uint8_t(d.at(o + 3))) << 24;
-    };
-    const auto put32 = [](std::string& d, size_t o, size_t v) {
-        for (size_t i = 0; i < 4; ++i) d.at(o + i) = char(v >> (8 * i));
-    };
     // NOMX (the second tag): 150 numeric keys, 63 a leaf, so a root over three leaves.
     struct Case {
         const char* what;
@@ -459,15 +451,15 @@ TEST(StartCheck, AnIndexThatLostBranchesIsRebuilt) {
     };
     const Case cases[] = {
         {"the root moved to an inner page",
-         [&](std::string& d, size_t header, size_t root, size_t) { put32(d, header, le32(d, root + 8)); }},
+         [](std::string& d, size_t header, size_t root, size_t) { put32(d, header, le32(d, root + 8)); }},
         {"a lowered entry count with the leaf mark kept",
-         [&](std::string& d, size_t, size_t root, size_t itemLen) {
+         [](std::string& d, size_t, size_t root, size_t itemLen) {
              const size_t leaf = le32(d, root + 8) * 512;
              put32(d, leaf, 20);
              put32(d, leaf + 8 + 20 * itemLen, 0);
          }},
         {"an emptied leaf",
-         [&](std::string& d, size_t, size_t root, size_t) {
+         [](std::string& d, size_t, size_t root, size_t) {
              const size_t leaf = le32(d, root + 8) * 512;
              put32(d, leaf, 0);
              put32(d, leaf + 8, 0);
@@ -479,7 +471,7 @@ TEST(StartCheck, AnIndexThatLostBranchesIsRebuilt) {
         inst.createAllTables();
         inst.placeIndexFiles();
         addUpiRecord("60");
-        spisokWithTags(150);
+        spisokWithTags(1, 150);
         const std::string mdx = inst.path("DK_B", "SPISOK32.MDX");
         std::string d = Installation::bytes(mdx);
         const size_t header = le32(d, 544 + 32) * 512, root = le32(d, header) * 512;
@@ -541,21 +533,12 @@ TEST(StartCheck, AnIndexFileWhoseNextBlockLiesBeyondItsEndIsRebuilt) {
         inst.createAllTables();
         inst.placeIndexFiles();
         addUpiRecord("60");
-        {
-            dbe::Table t;
-            t.setDatabaseName("DK_B");
-            t.setTableName("SPISOK32");
-            CreateIndexes(t, MakeIndexList());
-            t.open();
-            t.append();
-            t.field("NOM").setAsString("7");
-            t.post();
-        }
+        spisokWithTags(7, 7);
         const std::string mdx = inst.path("DK_B", "SPISOK32.MDX");
         const std::vector<std::string> tags = Installation::mdxTags(mdx);
         std::string d = Installation::bytes(mdx);
         const uint32_t next = far ? 0x7FFFFFFF : uint32_t(d.size() / 512 + 1);
-        for (int i = 0; i < 4; ++i) d.at(32 + i) = char(next >> (8 * i));
+        put32(d, 32, next);
         std::ofstream(mdx, std::ios::binary | std::ios::trunc) << d;
         RecordingHost host;
         std::string message;
@@ -563,9 +546,7 @@ TEST(StartCheck, AnIndexFileWhoseNextBlockLiesBeyondItsEndIsRebuilt) {
         EXPECT_EQ(Installation::mdxTags(mdx), tags);
         const std::string rebuilt = Installation::bytes(mdx);
         EXPECT_LT(rebuilt.size(), d.size() + 64 * 1024);
-        const size_t end = size_t(uint8_t(rebuilt[32])) | size_t(uint8_t(rebuilt[33])) << 8 |
-                           size_t(uint8_t(rebuilt[34])) << 16 | size_t(uint8_t(rebuilt[35])) << 24;
-        EXPECT_EQ(end * 512, rebuilt.size());
+        EXPECT_EQ(le32(rebuilt, 32) * 512, rebuilt.size());
         expectSpisokRecord7();
     }
 }

@@ -5,13 +5,6 @@
 
 namespace migr {
 
-QFont pxFont(const char* family, int px, bool bold) {
-    QFont f(QString::fromLatin1(family));
-    f.setPixelSize(px);
-    f.setBold(bold);
-    return f;
-}
-
 void setBackground(QWidget* w, const QColor& c) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, c);

@@ -1,8 +1,10 @@
-// Fonts in pixel sizes and the colours of the original windows.
+// Fonts in pixel sizes (the UI layer's) and the colours of the original windows.
 #pragma once
 
 #include <QColor>
 #include <QFont>
+
+#include "design_style.h"
 
 class QWidget;
 
@@ -15,7 +17,8 @@ inline const QColor kNavy(0, 0, 128);
 inline const QColor kAqua(0, 255, 255);
 inline const QColor kRed(255, 0, 0);
 
-QFont pxFont(const char* family, int px, bool bold);
+using ui::pxFont;
+
 void setSilverBackground(QWidget* w);
 void setBackground(QWidget* w, const QColor& c);
 void setTextColour(QWidget* w, const QColor& c);

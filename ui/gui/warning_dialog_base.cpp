@@ -19,20 +19,11 @@ WarningDialogBase::WarningDialogBase(const WarningDesign& d, QWidget* owner)
 void WarningDialogBase::showLines(const QString& line1, const QString& line2) {
     lbMes1->setText(line1);
     lbMes2->setText(line2);
-    if (line1.isEmpty()) {
-        lbMes1->hide();
-        lbMes2->move(lbMes2->x(), aloneTop_);
-    } else {
-        lbMes2->move(lbMes2->x(), pairTop2_);
-        lbMes1->show();
-    }
-    if (line2.isEmpty()) {
-        lbMes2->hide();
-        lbMes1->move(lbMes1->x(), aloneTop_);
-    } else {
-        lbMes1->move(lbMes1->x(), pairTop1_);
-        lbMes2->show();
-    }
+    // each line stands alone when the other is empty
+    lbMes1->move(lbMes1->x(), line2.isEmpty() ? aloneTop_ : pairTop1_);
+    lbMes2->move(lbMes2->x(), line1.isEmpty() ? aloneTop_ : pairTop2_);
+    lbMes1->setVisible(!line1.isEmpty());
+    lbMes2->setVisible(!line2.isEmpty());
 }
 
 void WarningDialogBase::formShow() { OKBtn->setFocus(); }
