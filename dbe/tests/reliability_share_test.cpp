@@ -855,18 +855,21 @@ const Change kChanges[] = {
      [](Records& r) { r.erase(17); }},
 };
 
-Records startRecords() {
-    Records r;
-    for (int nom = 1; nom <= kRecords; ++nom) r[uint32_t(nom)] = {nom, dbetest::rowName(nom)};
-    return r;
+// The records as they were before change c and as they are after it, each with another
+// program's append of nom (at recno).
+std::pair<Records, Records> beforeAndAfter(const Change& c, uint32_t recno, int nom) {
+    Records before;
+    for (int n = 1; n <= kRecords; ++n) before[uint32_t(n)] = {n, dbetest::rowName(n)};
+    Records after = before;
+    c.done(after);
+    before[recno] = after[recno] = {nom, dbetest::rowName(nom)};
+    return {before, after};
 }
 
 // The records after the killed change and another program's append of nom (at recno): those
 // before the change or those after it, whichever the natural order lists.
 Records settle(const std::string& orders, const Change& c, uint32_t recno, int nom) {
-    Records before = startRecords(), after = before;
-    c.done(after);
-    before[recno] = after[recno] = {nom, dbetest::rowName(nom)};
+    const auto [before, after] = beforeAndAfter(c, recno, nom);
     const std::string natural = orders.substr(0, orders.find('\n'));
     const std::string afterOrders = expectedOrders(after);
     return afterOrders.substr(0, afterOrders.find('\n')) == natural ? after : before;
@@ -1098,9 +1101,7 @@ TEST(SharedWriters, ARepairKilledHalfWayIsDoneAgainByTheNextProgram) {
         const uint32_t recno = appendInChild(path, 7000);
         EXPECT_EQ(recno, uint32_t(kRecords + 1));
         const std::string orders = holder->list();
-        Records before = startRecords(), after = before;
-        edit.done(after);
-        before[recno] = after[recno] = {7000, dbetest::rowName(7000)};
+        const auto [before, after] = beforeAndAfter(edit, recno, 7000);
         EXPECT_TRUE(orders == expectedOrders(before) || orders == expectedOrders(after)) << orders;
         holder.reset();
         EXPECT_EQ(dbetest::differences(path), "");
@@ -1125,9 +1126,7 @@ TEST(SharedWriters, AnUnfinishedChangeOutlivesTheCloseOfTheLastProgram) {
     writer.reset();
     auto other = posixFileSystem().open(path, OpenMode::ReadOnly);
     ASSERT_TRUE(other->tryLock(LockMode::Shared));
-    Records before = startRecords(), after = before;
-    edit.done(after);
-    before[recno] = after[recno] = {6000, dbetest::rowName(6000)};
+    const auto [before, after] = beforeAndAfter(edit, recno, 6000);
     const std::string orders = listOrdersInChild(path, true);
     EXPECT_TRUE(orders == expectedOrders(before) || orders == expectedOrders(after)) << orders;
     other.reset();
