@@ -52,11 +52,20 @@ bool await(int fd) {
     return ::read(fd, &c, 1) == 1;
 }
 
+// Reads one line (without its newline) from fd; false at end of file.
+bool readLine(int fd, std::string& line) {
+    line.clear();
+    for (char c; ::read(fd, &c, 1) == 1;) {
+        if (c == '\n') return true;
+        line += c;
+    }
+    return false;
+}
+
 // Waits for a whole line on fd (false at end of file).
 bool awaitLine(int fd) {
-    for (char c; ::read(fd, &c, 1) == 1;)
-        if (c == '\n') return true;
-    return false;
+    std::string line;
+    return readLine(fd, line);
 }
 
 std::string describeStatus(int status) {
@@ -885,16 +894,6 @@ long writesOf(const std::string& folder, const std::function<void(Table&)>& chan
     dbetest::ScratchDir dir;
     copyFiles(folder, dir.path());
     return changeInChild(dir.file("KILL.dbf"), change, 0);
-}
-
-// Reads one line (without its newline) from fd; false at end of file.
-bool readLine(int fd, std::string& line) {
-    line.clear();
-    for (char c; ::read(fd, &c, 1) == 1;) {
-        if (c == '\n') return true;
-        line += c;
-    }
-    return false;
 }
 
 // Another program that has the table open (from its construction on) and, when asked, lists
