@@ -98,10 +98,6 @@ struct Tables {
         return {recordsOf(folder + "/LINES.dbf"), recordsOf(folder + "/OTHER.dbf")};
     }
     State state() const { return stateIn(dir.path()); }
-    void copyTo(const dbetest::ScratchDir& to) const {
-        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-            std::filesystem::copy_file(e.path(), to.file(e.path().filename().string()));
-    }
 };
 
 struct Transaction {
@@ -203,7 +199,7 @@ TEST_P(KillSweep, EveryTableIsAsBeforeATransactionOrAsAfterItsCommit) {
     std::vector<Tables::State> states{start.state()};
     {
         dbetest::ScratchDir dir(memoryFolder());
-        start.copyTo(dir);
+        dbetest::copyFiles(start.dir.path(), dir.path());
         runTransactions(
             dir.path(), c.txs, [] {}, [&] { states.push_back(Tables::stateIn(dir.path())); });
     }
@@ -215,7 +211,7 @@ TEST_P(KillSweep, EveryTableIsAsBeforeATransactionOrAsAfterItsCommit) {
     std::vector<long> ends;
     {
         dbetest::ScratchDir dir(memoryFolder());
-        start.copyTo(dir);
+        dbetest::copyFiles(start.dir.path(), dir.path());
         dbe::testing::FaultyFileSystem fs;
         {
             dbe::testing::ScopedFileSystem use(fs);
@@ -230,7 +226,7 @@ TEST_P(KillSweep, EveryTableIsAsBeforeATransactionOrAsAfterItsCommit) {
         SCOPED_TRACE(::testing::Message()
                      << "killed before file operation " << n << " of " << total);
         dbetest::ScratchDir dir(memoryFolder());
-        start.copyTo(dir);
+        dbetest::copyFiles(start.dir.path(), dir.path());
         ASSERT_EQ(dbe::testing::killedRunStatus(
                       n, [&](const auto& armed) { runTransactions(dir.path(), c.txs, armed); }),
                   dbe::testing::FaultyFileSystem::kKilledStatus);

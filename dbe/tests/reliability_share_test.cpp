@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -884,15 +883,10 @@ Records settle(const std::string& orders, const Change& c, uint32_t recno, int n
     return afterOrders.substr(0, afterOrders.find('\n')) == natural ? after : before;
 }
 
-void copyFiles(const std::string& from, const std::string& to) {
-    for (const auto& e : std::filesystem::directory_iterator(from))
-        std::filesystem::copy_file(e.path(), to + "/" + e.path().filename().string());
-}
-
 // The file writes that change makes on a copy of the table KILL.dbf of folder.
 long writesOf(const std::string& folder, const std::function<void(Table&)>& change) {
     dbetest::ScratchDir dir;
-    copyFiles(folder, dir.path());
+    dbetest::copyFiles(folder, dir.path());
     return changeInChild(dir.file("KILL.dbf"), change, 0);
 }
 
@@ -1006,7 +1000,7 @@ TEST(SharedWriters, AWriterKilledInTheMiddleOfAChangeLeavesNoWrongIndexBehind) {
             SCOPED_TRACE(::testing::Message() << c.what << " killed before file write " << n
                                               << " of " << total << ", then " << who.what);
             dbetest::ScratchDir dir;
-            copyFiles(start.path(), dir.path());
+            dbetest::copyFiles(start.path(), dir.path());
             const std::string path = dir.file("KILL.dbf");
             const bool canWrite = who.next != Next::ReaderThatCannotWrite;
             auto holder = std::make_unique<Program>(path, true);
@@ -1084,7 +1078,7 @@ TEST(SharedWriters, ARepairKilledHalfWayIsDoneAgainByTheNextProgram) {
     long repairWrites = 0;
     {
         dbetest::ScratchDir dir;
-        copyFiles(start.path(), dir.path());
+        dbetest::copyFiles(start.path(), dir.path());
         std::unique_ptr<Program> holder;
         repairWrites = killBoth(dir.file("KILL.dbf"), holder, 0);
     }
@@ -1093,7 +1087,7 @@ TEST(SharedWriters, ARepairKilledHalfWayIsDoneAgainByTheNextProgram) {
         SCOPED_TRACE(::testing::Message() << "the repair killed before file write " << n << " of "
                                           << repairWrites);
         dbetest::ScratchDir dir;
-        copyFiles(start.path(), dir.path());
+        dbetest::copyFiles(start.path(), dir.path());
         const std::string path = dir.file("KILL.dbf");
         std::unique_ptr<Program> holder;
         ASSERT_EQ(killBoth(path, holder, n), -1);
