@@ -58,19 +58,23 @@ void deleteRow(Table& t, int nom) {
     t.deleteRecord();
 }
 
-// The header's count and every record's bytes, after an open of the table (which rolls back
-// what a program that ended left open).
+// The header's count and every record's bytes as the file holds them, without opening it.
+std::string rawRecords(const std::string& path) {
+    auto f = posixFileSystem().open(path, OpenMode::ReadOnly);
+    const DbfHeader h = readDbfHeader(*f, path);
+    std::string s(size_t(h.recordCount) * h.recordLen, '\0');
+    if (!s.empty()) f->read(h.headerLen, s.data(), s.size());
+    return std::to_string(h.recordCount) + " records: " + s;
+}
+
+// The same after an open of the table (which rolls back what a program that ended left open).
 std::string recordsOf(const std::string& path) {
     {
         Table t;
         t.setTableName(path);
         t.open();
     }
-    auto f = fileSystem().open(path, OpenMode::ReadOnly);
-    const DbfHeader h = readDbfHeader(*f, path);
-    std::string s(size_t(h.recordCount) * h.recordLen, '\0');
-    if (!s.empty()) f->read(h.headerLen, s.data(), s.size());
-    return std::to_string(h.recordCount) + " records: " + s;
+    return rawRecords(path);
 }
 
 // Where the sweeps make their folders: a memory file system where there is one (a kill keeps
@@ -324,15 +328,6 @@ TEST(ReliabilityJournal, ATornJournalEntryOrRecordIsRolledBack) {
 }
 
 namespace {
-
-// The bytes of a table's records as its file holds them, without opening it.
-std::string rawRecords(const std::string& path) {
-    auto f = posixFileSystem().open(path, OpenMode::ReadOnly);
-    const DbfHeader h = readDbfHeader(*f, path);
-    std::string s(size_t(h.recordCount) * h.recordLen, '\0');
-    if (!s.empty()) f->read(h.headerLen, s.data(), s.size());
-    return s;
-}
 
 size_t journalsIn(const std::string& folder) {
     size_t n = 0;
