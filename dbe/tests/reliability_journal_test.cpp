@@ -58,19 +58,23 @@ void deleteRow(Table& t, int nom) {
     t.deleteRecord();
 }
 
-// The header's count and every record's bytes, after an open of the table (which rolls back
-// what a program that ended left open).
+// The header's count and every record's bytes as the file holds them, without opening it.
+std::string rawRecords(const std::string& path) {
+    auto f = posixFileSystem().open(path, OpenMode::ReadOnly);
+    const DbfHeader h = readDbfHeader(*f, path);
+    std::string s(size_t(h.recordCount) * h.recordLen, '\0');
+    if (!s.empty()) f->read(h.headerLen, s.data(), s.size());
+    return std::to_string(h.recordCount) + " records: " + s;
+}
+
+// The same after an open of the table (which rolls back what a program that ended left open).
 std::string recordsOf(const std::string& path) {
     {
         Table t;
         t.setTableName(path);
         t.open();
     }
-    auto f = fileSystem().open(path, OpenMode::ReadOnly);
-    const DbfHeader h = readDbfHeader(*f, path);
-    std::string s(size_t(h.recordCount) * h.recordLen, '\0');
-    if (!s.empty()) f->read(h.headerLen, s.data(), s.size());
-    return std::to_string(h.recordCount) + " records: " + s;
+    return rawRecords(path);
 }
 
 // Where the sweeps make their folders: a memory file system where there is one (a kill keeps
@@ -98,10 +102,6 @@ struct Tables {
         return {recordsOf(folder + "/LINES.dbf"), recordsOf(folder + "/OTHER.dbf")};
     }
     State state() const { return stateIn(dir.path()); }
-    void copyTo(const dbetest::ScratchDir& to) const {
-        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-            std::filesystem::copy_file(e.path(), to.file(e.path().filename().string()));
-    }
 };
 
 struct Transaction {
@@ -203,7 +203,7 @@ TEST_P(KillSweep, EveryTableIsAsBeforeATransactionOrAsAfterItsCommit) {
     std::vector<Tables::State> states{start.state()};
     {
         dbetest::ScratchDir dir(memoryFolder());
-        start.copyTo(dir);
+        dbetest::copyFiles(start.dir.path(), dir.path());
         runTransactions(
             dir.path(), c.txs, [] {}, [&] { states.push_back(Tables::stateIn(dir.path())); });
     }
@@ -215,7 +215,7 @@ TEST_P(KillSweep, EveryTableIsAsBeforeATransactionOrAsAfterItsCommit) {
     std::vector<long> ends;
     {
         dbetest::ScratchDir dir(memoryFolder());
-        start.copyTo(dir);
+        dbetest::copyFiles(start.dir.path(), dir.path());
         dbe::testing::FaultyFileSystem fs;
         {
             dbe::testing::ScopedFileSystem use(fs);
@@ -230,7 +230,7 @@ TEST_P(KillSweep, EveryTableIsAsBeforeATransactionOrAsAfterItsCommit) {
         SCOPED_TRACE(::testing::Message()
                      << "killed before file operation " << n << " of " << total);
         dbetest::ScratchDir dir(memoryFolder());
-        start.copyTo(dir);
+        dbetest::copyFiles(start.dir.path(), dir.path());
         ASSERT_EQ(dbe::testing::killedRunStatus(
                       n, [&](const auto& armed) { runTransactions(dir.path(), c.txs, armed); }),
                   dbe::testing::FaultyFileSystem::kKilledStatus);
@@ -328,15 +328,6 @@ TEST(ReliabilityJournal, ATornJournalEntryOrRecordIsRolledBack) {
 }
 
 namespace {
-
-// The bytes of a table's records as its file holds them, without opening it.
-std::string rawRecords(const std::string& path) {
-    auto f = posixFileSystem().open(path, OpenMode::ReadOnly);
-    const DbfHeader h = readDbfHeader(*f, path);
-    std::string s(size_t(h.recordCount) * h.recordLen, '\0');
-    if (!s.empty()) f->read(h.headerLen, s.data(), s.size());
-    return s;
-}
 
 size_t journalsIn(const std::string& folder) {
     size_t n = 0;

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -52,11 +51,20 @@ bool await(int fd) {
     return ::read(fd, &c, 1) == 1;
 }
 
+// Reads one line (without its newline) from fd; false at end of file.
+bool readLine(int fd, std::string& line) {
+    line.clear();
+    for (char c; ::read(fd, &c, 1) == 1;) {
+        if (c == '\n') return true;
+        line += c;
+    }
+    return false;
+}
+
 // Waits for a whole line on fd (false at end of file).
 bool awaitLine(int fd) {
-    for (char c; ::read(fd, &c, 1) == 1;)
-        if (c == '\n') return true;
-    return false;
+    std::string line;
+    return readLine(fd, line);
 }
 
 std::string describeStatus(int status) {
@@ -855,43 +863,31 @@ const Change kChanges[] = {
      [](Records& r) { r.erase(17); }},
 };
 
-Records startRecords() {
-    Records r;
-    for (int nom = 1; nom <= kRecords; ++nom) r[uint32_t(nom)] = {nom, dbetest::rowName(nom)};
-    return r;
+// The records as they were before change c and as they are after it, each with another
+// program's append of nom (at recno).
+std::pair<Records, Records> beforeAndAfter(const Change& c, uint32_t recno, int nom) {
+    Records before;
+    for (int n = 1; n <= kRecords; ++n) before[uint32_t(n)] = {n, dbetest::rowName(n)};
+    Records after = before;
+    c.done(after);
+    before[recno] = after[recno] = {nom, dbetest::rowName(nom)};
+    return {before, after};
 }
 
 // The records after the killed change and another program's append of nom (at recno): those
 // before the change or those after it, whichever the natural order lists.
 Records settle(const std::string& orders, const Change& c, uint32_t recno, int nom) {
-    Records before = startRecords(), after = before;
-    c.done(after);
-    before[recno] = after[recno] = {nom, dbetest::rowName(nom)};
+    const auto [before, after] = beforeAndAfter(c, recno, nom);
     const std::string natural = orders.substr(0, orders.find('\n'));
     const std::string afterOrders = expectedOrders(after);
     return afterOrders.substr(0, afterOrders.find('\n')) == natural ? after : before;
 }
 
-void copyFiles(const std::string& from, const std::string& to) {
-    for (const auto& e : std::filesystem::directory_iterator(from))
-        std::filesystem::copy_file(e.path(), to + "/" + e.path().filename().string());
-}
-
 // The file writes that change makes on a copy of the table KILL.dbf of folder.
 long writesOf(const std::string& folder, const std::function<void(Table&)>& change) {
     dbetest::ScratchDir dir;
-    copyFiles(folder, dir.path());
+    dbetest::copyFiles(folder, dir.path());
     return changeInChild(dir.file("KILL.dbf"), change, 0);
-}
-
-// Reads one line (without its newline) from fd; false at end of file.
-bool readLine(int fd, std::string& line) {
-    line.clear();
-    for (char c; ::read(fd, &c, 1) == 1;) {
-        if (c == '\n') return true;
-        line += c;
-    }
-    return false;
 }
 
 // Another program that has the table open (from its construction on) and, when asked, lists
@@ -1004,7 +1000,7 @@ TEST(SharedWriters, AWriterKilledInTheMiddleOfAChangeLeavesNoWrongIndexBehind) {
             SCOPED_TRACE(::testing::Message() << c.what << " killed before file write " << n
                                               << " of " << total << ", then " << who.what);
             dbetest::ScratchDir dir;
-            copyFiles(start.path(), dir.path());
+            dbetest::copyFiles(start.path(), dir.path());
             const std::string path = dir.file("KILL.dbf");
             const bool canWrite = who.next != Next::ReaderThatCannotWrite;
             auto holder = std::make_unique<Program>(path, true);
@@ -1082,7 +1078,7 @@ TEST(SharedWriters, ARepairKilledHalfWayIsDoneAgainByTheNextProgram) {
     long repairWrites = 0;
     {
         dbetest::ScratchDir dir;
-        copyFiles(start.path(), dir.path());
+        dbetest::copyFiles(start.path(), dir.path());
         std::unique_ptr<Program> holder;
         repairWrites = killBoth(dir.file("KILL.dbf"), holder, 0);
     }
@@ -1091,16 +1087,14 @@ TEST(SharedWriters, ARepairKilledHalfWayIsDoneAgainByTheNextProgram) {
         SCOPED_TRACE(::testing::Message() << "the repair killed before file write " << n << " of "
                                           << repairWrites);
         dbetest::ScratchDir dir;
-        copyFiles(start.path(), dir.path());
+        dbetest::copyFiles(start.path(), dir.path());
         const std::string path = dir.file("KILL.dbf");
         std::unique_ptr<Program> holder;
         ASSERT_EQ(killBoth(path, holder, n), -1);
         const uint32_t recno = appendInChild(path, 7000);
         EXPECT_EQ(recno, uint32_t(kRecords + 1));
         const std::string orders = holder->list();
-        Records before = startRecords(), after = before;
-        edit.done(after);
-        before[recno] = after[recno] = {7000, dbetest::rowName(7000)};
+        const auto [before, after] = beforeAndAfter(edit, recno, 7000);
         EXPECT_TRUE(orders == expectedOrders(before) || orders == expectedOrders(after)) << orders;
         holder.reset();
         EXPECT_EQ(dbetest::differences(path), "");
@@ -1125,9 +1119,7 @@ TEST(SharedWriters, AnUnfinishedChangeOutlivesTheCloseOfTheLastProgram) {
     writer.reset();
     auto other = posixFileSystem().open(path, OpenMode::ReadOnly);
     ASSERT_TRUE(other->tryLock(LockMode::Shared));
-    Records before = startRecords(), after = before;
-    edit.done(after);
-    before[recno] = after[recno] = {6000, dbetest::rowName(6000)};
+    const auto [before, after] = beforeAndAfter(edit, recno, 6000);
     const std::string orders = listOrdersInChild(path, true);
     EXPECT_TRUE(orders == expectedOrders(before) || orders == expectedOrders(after)) << orders;
     other.reset();

@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <functional>
 
 #include "dbe/error.h"
@@ -74,14 +73,10 @@ TEST(ReliabilityTagSweep, KillBeforeEveryFileOperationOfAddingOrDroppingATag) {
         std::vector<dbetest::Row> rows;
         dbetest::ScratchDir start;  // the table before the operation
         c.setup(start.file("T.dbf"));
-        auto copyStart = [&](const dbetest::ScratchDir& dir) {
-            for (const auto& e : std::filesystem::directory_iterator(start.path()))
-                std::filesystem::copy_file(e.path(), dir.file(e.path().filename().string()));
-        };
         {
             dbetest::ScratchDir dir;
             const std::string path = dir.file("T.dbf");
-            copyStart(dir);
+            dbetest::copyFiles(start.path(), dir.path());
             before = tagsOf(path);
             rows = dbetest::visibleRows(path);
             dbe::testing::FaultyFileSystem fs;
@@ -100,7 +95,7 @@ TEST(ReliabilityTagSweep, KillBeforeEveryFileOperationOfAddingOrDroppingATag) {
                          << "killed before file operation " << n << " of " << total);
             dbetest::ScratchDir dir;
             const std::string path = dir.file("T.dbf");
-            copyStart(dir);
+            dbetest::copyFiles(start.path(), dir.path());
             const pid_t pid = ::fork();
             ASSERT_GE(pid, 0);
             if (pid == 0) {

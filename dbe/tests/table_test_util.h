@@ -44,6 +44,12 @@ inline uint16_t errorCode(const std::function<void()>& f) {
     return 0;
 }
 
+// Copies every file of the folder from into the folder to.
+inline void copyFiles(const std::string& from, const std::string& to) {
+    for (const auto& e : std::filesystem::directory_iterator(from))
+        std::filesystem::copy_file(e.path(), to + "/" + e.path().filename().string());
+}
+
 inline std::vector<uint8_t> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
