@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../import/tests/statement_window_tables.h"
 #include "data_module.h"
 #include "database_writer.h"
 #include "dbe/config.h"
@@ -89,29 +90,6 @@ void writeDuplicates(const std::string& source) {
     }
 }
 
-// The data module's tables as the statement window opens them, the source tables on the
-// Win 3.2 source.
-struct StatementTables {
-    dk::TdmGORN& dm;
-    StatementTables(dk::TdmGORN& m, const std::string& source) : dm(m) {
-        const std::pair<dbe::Table*, const char*> sources[] = {
-            {&dm.tbDosDoxod, "Doxod22"}, {&dm.tbDosVicet, "Vicet22"}, {&dm.tbDosNewHome, "NH22"}};
-        for (const auto& [t, name] : sources) {
-            t->setDatabaseName(source);
-            t->setTableName(name);
-        }
-        dm.tbSved.setIndexName("IdDokX");
-        for (dbe::Table* t : all()) t->open();
-    }
-    ~StatementTables() {
-        for (dbe::Table* t : all()) t->close();
-        dm.tbSved.setIndexName("NomX");
-    }
-    std::vector<dbe::Table*> all() const {
-        return {&dm.tbSved, &dm.tbVicet, &dm.tbDoxod, &dm.tbNewHome, &dm.tbDosDoxod, &dm.tbDosVicet, &dm.tbDosNewHome};
-    }
-};
-
 Time personRun() {
     dk::TdmGORN dm;
     dbe::Table rows;
@@ -158,7 +136,7 @@ Time personFloor() {
 
 Time statementRun(const std::string& source) {
     dk::TdmGORN dm;
-    StatementTables tables(dm, source);
+    const imptest::StatementWindowTables tables(dm, source, 3);
     dbe::Table rows;
     open(rows, "DK_S", "SVB_32", "FIOX");
     QuietHost host;

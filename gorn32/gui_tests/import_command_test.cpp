@@ -24,6 +24,7 @@
 #include "application.h"
 #include "data_module.h"
 #include "dbe/dbf_flags.h"
+#include "dbe/file.h"
 #include "error_box.h"
 #include "import_commands.h"
 #include "import_window.h"
@@ -213,13 +214,6 @@ TEST_F(ImportCommand, TheQuestionsAboutEmptyingAndTheirAnswers) {
     fs::create_directories(partial);
     createTable(partial, "spisok.dbf", DosListFields(), false);
     append(inst_.source(), "spisok", {dosRow("1", "Новиков", "Николай", "0")});
-    // The index file of a table of DK_B, as it lies in the folder.
-    auto indexFile = [this](const char* table) {
-        for (const auto& e : fs::directory_iterator(inst_.base()))
-            if (QString::fromStdString(e.path().filename().string()).toUpper() == QLatin1String(table) + ".MDX")
-                return e.path().string();
-        return std::string();
-    };
     enum class Stop { None, InUse, DbfReadOnly, MdxReadOnly };  // what a working table has
     struct Case {
         const char* what;
@@ -265,7 +259,9 @@ TEST_F(ImportCommand, TheQuestionsAboutEmptyingAndTheirAnswers) {
         dktest::RefusingFileSystem refusing;
         if (c.stop == Stop::DbfReadOnly) refusing.readOnly.push_back(dbe::tableFilePath("DK_B", "KART32"));
         if (c.stop == Stop::MdxReadOnly) {
-            refusing.readOnly.push_back(indexFile("KART32"));
+            // the index file as it lies in the folder ("" when there is none)
+            refusing.readOnly.push_back(
+                dbe::resolveCaseInsensitive(dbe::tableFilePath("DK_B", "KART32.mdx")));
             ASSERT_FALSE(refusing.readOnly.back().empty());
         }
         QStringList asked;

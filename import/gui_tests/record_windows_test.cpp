@@ -315,7 +315,7 @@ TEST_F(RecordWindows, RecordWindowsLeaveTheKeyboardWithTheList) {
         const int row = w.grid->currentIndex().row();
         button->click();
         ASSERT_TRUE(record.isVisible());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&record));
+        // exposed, and framed under a window manager (qWaitForWindowExposed gives up after 5 s)
         ASSERT_TRUE(guitest::waitFramed(&record));
         // A window manager may hand the new window the focus before it comes back: what
         // counts is where the keyboard is once the window is up.

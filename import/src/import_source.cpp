@@ -50,16 +50,8 @@ std::string ImportSourceDir(std::string_view folder) {
 }
 
 bool IsWorkingFolder(std::string_view folder, std::string_view workingFolder) {
-    if (folder.empty() || workingFolder.empty()) return false;
-    const auto canonical = [](std::string_view p) {
-        std::error_code ec;
-        const fs::path absolute = fs::absolute(fs::path(p), ec);
-        fs::path c = fs::weakly_canonical(absolute, ec);
-        if (ec) c = absolute;
-        c = c.lexically_normal();
-        return c.has_filename() ? c : c.parent_path();  // "BASE/" is "BASE"
-    };
-    return canonical(folder) == canonical(workingFolder);
+    std::error_code ec;  // a folder that is not there is no working folder
+    return fs::equivalent(fs::path(folder), fs::path(workingFolder), ec);
 }
 
 bool PrepareImport(std::string_view folder, int kind, std::string_view programFolder,

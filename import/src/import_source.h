@@ -44,8 +44,9 @@ bool CheckImportFiles(const std::vector<std::string>& files, bool inSourceFolder
 // The folder as ImpSourceDir keeps it: whole, without one trailing path separator.
 std::string ImportSourceDir(std::string_view folder);
 
-// Whether the source folder is the installation's working folder (the folder of DK_B), as
-// canonical absolute paths; an empty working folder is none.
+// Whether the source folder is the installation's working folder (the folder of DK_B): the
+// same folder on disk, however either is written (relative, through "..", a symbolic link, a
+// trailing separator); an empty or missing working folder is none.
 bool IsWorkingFolder(std::string_view folder, std::string_view workingFolder);
 
 // ImportOldData up to the window: the folders as they are found, the refusal of the working

@@ -8,6 +8,7 @@
 #include "import_fixture.h"
 #include "import_run.h"
 #include "statement_inclusion.h"
+#include "statement_window_tables.h"
 
 using namespace dkimp;
 using namespace imptest;
@@ -280,16 +281,12 @@ TEST(DosImport, TheStatementRunReadsTheSourceLinesAsTheImportDid) {
     dup.edit();
     dup.field("INCL").setAsString(dbe::cp1251::fromUtf8("д"));
     dup.post();
-    // The tables as the statement inclusion window opens them.
-    dm.tbSved.setIndexName("IdDokX");
-    for (dbe::Table* t : {&dm.tbSved, &dm.tbVicet, &dm.tbDoxod, &dm.tbNewHome, &dm.tbDosDoxod, &dm.tbDosVicet,
-                          &dm.tbDosNewHome})
-        t->open();
-    StatementInclusion(host, dm, dup, kDosImport).Run();
-    for (dbe::Table* t : {&dm.tbSved, &dm.tbVicet, &dm.tbDoxod, &dm.tbNewHome, &dm.tbDosDoxod, &dm.tbDosVicet,
-                          &dm.tbDosNewHome})
-        t->close();
-    dm.tbSved.setIndexName("NomX");
+    {
+        // The tables as the statement inclusion window opens them, the source ones as the
+        // import left them.
+        const StatementWindowTables tables(dm);
+        StatementInclusion(host, dm, dup, kDosImport).Run();
+    }
     dup.close();
     EXPECT_EQ(column("DK_B", "NH22", "NAME"), (std::vector<std::string>{"Квартира в г. Москве"}));
 }

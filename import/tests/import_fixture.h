@@ -1,8 +1,8 @@
 // A scratch installation for the import: the folders of DK_B and DK_S with the tables the run
 // touches (created from the dictionary, with their tags from the index list), the program's
 // folder with IMP and its DOS reference tables, a source folder for DOS 2.* or Win 3.2 data,
-// rows written and read in UTF-8, a reader of our tables through python3-dbfread, a table held
-// by another program, and a host that records what a run shows.
+// rows written and read in UTF-8, statement keys and numbers, a reader of our tables through
+// python3-dbfread, a table held by another program, and a host that records what a run shows.
 #pragma once
 
 #include <sys/wait.h>
@@ -75,6 +75,15 @@ inline void setLanguageDriverByte(const std::string& db, const std::string& name
     std::fstream f(dbe::tableFilePath(db, name), std::ios::in | std::ios::out | std::ios::binary);
     f.seekp(29);
     f.put(static_cast<char>(driver));
+}
+
+// A statement key (ID, 9 characters) and a statement number (IDDOK, 8) as the tables hold
+// them: the number right-aligned.
+inline std::string id9(int n) {
+    return std::string(9 - std::to_string(n).size(), ' ') + std::to_string(n);
+}
+inline std::string dok8(int n) {
+    return std::string(8 - std::to_string(n).size(), ' ') + std::to_string(n);
 }
 
 // DOS 2.* source tables (field names and types the import reads; widths ours).

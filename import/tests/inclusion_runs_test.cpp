@@ -253,9 +253,6 @@ std::vector<std::string> lines() {
     return out;
 }
 
-std::string id9(int n) { return std::string(9 - std::to_string(n).size(), ' ') + std::to_string(n); }
-std::string dok8(int n) { return std::string(8 - std::to_string(n).size(), ' ') + std::to_string(n); }
-
 class StatementRuns : public InclusionRuns {
   protected:
     // The data module's tables as the window opens them.

@@ -25,13 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string id9(int n) {
-    return std::string(9 - std::to_string(n).size(), ' ') + std::to_string(n);
-}
-std::string dok8(int n) {
-    return std::string(8 - std::to_string(n).size(), ' ') + std::to_string(n);
-}
-
 // Every field of a record, "NAME=value" joined by '|'.
 std::string wholeRecord(dbe::Table& t) {
     std::string s;

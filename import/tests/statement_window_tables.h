@@ -1,6 +1,6 @@
 // The data module's tables as the statement inclusion window opens them for its run: the
-// statements on IdDokX, the three line tables, and the three source tables pointed at a source
-// folder under the kind's table names, as the import left them. They are closed again, and
+// statements on IdDokX, the three line tables, and the three source tables as the import left
+// them, or pointed at a source folder under the kind's table names. They are closed again, and
 // the statements set back to NomX, when the object goes.
 #pragma once
 
@@ -16,8 +16,22 @@ namespace imptest {
 
 class StatementWindowTables {
   public:
+    explicit StatementWindowTables(dk::TdmGORN& dm) : dm_(dm) {
+        dm.tbSved.setIndexName("IdDokX");
+        for (dbe::Table* t : all()) t->open();
+    }
     // kind: 2 for DOS 2.* source tables, 3 for Win 3.2 ones.
-    StatementWindowTables(dk::TdmGORN& dm, const std::string& source, uint8_t kind) : dm_(dm) {
+    StatementWindowTables(dk::TdmGORN& dm, const std::string& source, uint8_t kind)
+        : StatementWindowTables(pointed(dm, source, kind)) {}
+    ~StatementWindowTables() {
+        for (dbe::Table* t : all()) t->close();
+        dm_.tbSved.setIndexName("NomX");
+    }
+    StatementWindowTables(const StatementWindowTables&) = delete;
+    StatementWindowTables& operator=(const StatementWindowTables&) = delete;
+
+  private:
+    static dk::TdmGORN& pointed(dk::TdmGORN& dm, const std::string& source, uint8_t kind) {
         const bool dos = kind == 2;
         const std::pair<dbe::Table*, const char*> sources[] = {
             {&dm.tbDosDoxod, dos ? "Doxod" : "Doxod22"},
@@ -27,17 +41,8 @@ class StatementWindowTables {
             t->setDatabaseName(source);
             t->setTableName(name);
         }
-        dm.tbSved.setIndexName("IdDokX");
-        for (dbe::Table* t : all()) t->open();
+        return dm;
     }
-    ~StatementWindowTables() {
-        for (dbe::Table* t : all()) t->close();
-        dm_.tbSved.setIndexName("NomX");
-    }
-    StatementWindowTables(const StatementWindowTables&) = delete;
-    StatementWindowTables& operator=(const StatementWindowTables&) = delete;
-
-  private:
     std::vector<dbe::Table*> all() const {
         return {&dm_.tbSved,     &dm_.tbVicet,    &dm_.tbDoxod,     &dm_.tbNewHome,
                 &dm_.tbDosDoxod, &dm_.tbDosVicet, &dm_.tbDosNewHome};
