@@ -464,6 +464,13 @@ TEST(StartCheck, AnIndexThatLostBranchesIsRebuilt) {
              put32(d, leaf, 0);
              put32(d, leaf + 8, 0);
          }},
+        {"an emptied leaf and the key format byte damaged to say unique",
+         [](std::string& d, size_t header, size_t root, size_t) {
+             const size_t leaf = le32(d, root + 8) * 512;
+             put32(d, leaf, 0);
+             put32(d, leaf + 8, 0);
+             d[header + 8] |= 0x40;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -26,6 +26,11 @@ void putText(uint8_t* p, const std::string& s, size_t max) {
     std::memcpy(p, s.data(), std::min(s.size(), max));
 }
 
+[[noreturn]] void corruptTag(const std::string& path, const std::string& tag,
+                             const std::string& what) {
+    throw Error(code::IndexCorrupt, {"File: " + path, "Index: " + tag, what});
+}
+
 }  // namespace
 
 [[noreturn]] void corrupt(const std::string& path, const std::string& what) {
@@ -150,12 +155,19 @@ TagRecord parseTag(const uint8_t* e, const uint8_t* b, size_t blockBytes, const 
     t.maxKeys = u16(&b[kTagMaxKeys]);
     t.itemLength = u16(&b[kTagItemLen]);
     t.counter = b[kTagCounter];
-    t.unique = (t.keyFormat & kFormatUnique) != 0 || b[kTagUnique + 1] != 0;
     t.descending = (t.keyFormat & kFormatDescending) != 0;
     t.hasKeys = b[kTagHasKeys] != 0;
     t.expression = cString(&b[kTagExpr], kMaxExpression + 1);
     if (b[kTagHasFor]) t.forExpression = cString(&b[kTagForExpr], kMaxExpression + 1);
     const std::string what = "tag " + t.name + ": ";
+    // A unique tag may hold fewer entries than records, so one damaged byte that made a tag
+    // unique would hide a lost branch: the flag counts only where both places that hold it
+    // agree (writers differ in the value of bytes 22-23, never in whether it is set).
+    if ((t.keyFormat & kFormatBase) == 0)
+        corruptTag(path, t.name, "invalid key format " + std::to_string(t.keyFormat));
+    t.unique = (t.keyFormat & kFormatUnique) != 0;
+    if (t.unique != (u16(&b[kTagUnique]) != 0))
+        corruptTag(path, t.name, "the key format and the unique flag disagree");
     switch (type) {
         case 'C':
             t.type = keys::KeyType::Char;

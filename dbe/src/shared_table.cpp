@@ -25,6 +25,13 @@ std::map<std::string, std::weak_ptr<SharedTable>>& registry() {
     return r;
 }
 
+// Damage found in an index file is reported with the table it belongs to.
+Error namingTable(const Error& e, const std::string& table) {
+    const Error::Context& c = e.context();
+    if (!c[3].empty() || c[0].rfind("Table: ", 0) == 0) return e;
+    return Error(e.code(), {"Table: " + table, c[0], c[1], c[2]});
+}
+
 // Opens the table file and takes its lock, read-write when the file allows it (a Table opened
 // read-only never writes either way).
 std::unique_ptr<File> openLocked(const std::string& path, bool exclusive, bool& writable) {
@@ -173,13 +180,19 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
             const bool checkTrees = indexTrees || !exclusive;
             if (!mdx.empty()) {
                 try {
-                    index = ProductionIndex::open(mdx, header, codePage, writable, checkTrees);
+                    try {
+                        index = ProductionIndex::open(mdx, header, codePage, writable, checkTrees);
+                    } catch (const Error& e) {
+                        // A write-protected index makes the whole table read-only: it can be
+                        // read, and a change is refused rather than leaving the index behind
+                        // the records.
+                        if (!writable || e.code() != code::FileNoAccess) throw;
+                        writable = false;
+                        index = ProductionIndex::open(mdx, header, codePage, false);
+                    }
                 } catch (const Error& e) {
-                    // A write-protected index makes the whole table read-only: it can be read,
-                    // and a change is refused rather than leaving the index behind the records.
-                    if (!writable || e.code() != code::FileNoAccess) throw;
-                    writable = false;
-                    index = ProductionIndex::open(mdx, header, codePage, false);
+                    if (e.code() == code::IndexCorrupt) throw namingTable(e, path);
+                    throw;
                 }
                 // Entries are counted only where the trees were walked.
                 if (checkTrees) index->checkEntryCounts(path, header.recordCount);

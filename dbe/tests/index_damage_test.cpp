@@ -128,6 +128,12 @@ Tree treeOf(const std::string& d, size_t tag) {
     return t;
 }
 
+void emptyLeaf(std::string& d, size_t tag) {
+    const size_t leaf = treeOf(d, tag).children[1];
+    put32(d, leaf, 0);
+    put32(d, leaf + 8, 0);
+}
+
 }  // namespace
 
 // A tree that lost whole branches and is otherwise well formed (every pointer inside the file,
@@ -157,17 +163,30 @@ TEST(IndexDamage, ATreeThatLostBranchesIsRefusedAtOpen) {
              put32(d, leaf, n);
              put32(d, leaf + 8 + size_t(n) * t.itemLen, 0);
          }},
-        {"an emptied leaf", "NOM",
+        {"an emptied leaf", "NOM", [](std::string& d) { emptyLeaf(d, 1); }},
+        {"a FOR tag that lost a leaf", nullptr, [](std::string& d) { emptyLeaf(d, 2); }},
+        // A unique tag may hold fewer entries than records: one damaged byte saying "unique"
+        // must not hide the lost leaf. The flag stands in the key format byte (0x40, beside
+        // 0x10, which every writer sets) and in bytes 22-23.
+        {"an emptied leaf, the key format byte made unique", "NOM",
          [](std::string& d) {
-             const size_t leaf = treeOf(d, 1).children[1];
-             put32(d, leaf, 0);
-             put32(d, leaf + 8, 0);
+             emptyLeaf(d, 1);
+             d[treeOf(d, 1).header + 8] |= 0x40;
          }},
-        {"a FOR tag that lost a leaf", nullptr,
+        {"an emptied leaf, bytes 22-23 made unique", "NOM",
          [](std::string& d) {
-             const size_t leaf = treeOf(d, 2).children[1];
-             put32(d, leaf, 0);
-             put32(d, leaf + 8, 0);
+             emptyLeaf(d, 1);
+             d[treeOf(d, 1).header + 23] = 0x40;
+         }},
+        {"an emptied leaf, bytes 22-23 made unique in another writer's form", "NOM",
+         [](std::string& d) {
+             emptyLeaf(d, 1);
+             d[treeOf(d, 1).header + 23] = 0x01;
+         }},
+        {"an emptied leaf, a key format byte without 0x10", "NAMEU",
+         [](std::string& d) {
+             emptyLeaf(d, 0);
+             d[treeOf(d, 0).header + 8] = char(0xE1);
          }},
     };
     dbetest::ScratchDir src;

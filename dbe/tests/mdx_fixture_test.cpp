@@ -13,6 +13,7 @@
 #include "dbe/keys.h"
 #include "mdx.h"
 #include "mdx_sample_dbf.h"
+#include "temp_dir.h"
 
 using namespace dbe;
 using dbe::mdx::MdxFile;
@@ -196,4 +197,47 @@ TEST(MdxFixtures, KnownFactsOfTheSamples) {
     EXPECT_TRUE(dos->findTag("test1") == 0 && dos->findTag("TEST3") == -1);
     EXPECT_TRUE(mdx::isSingleFieldExpression("test2") &&
                 !mdx::isSingleFieldExpression("TYP + NUMMER"));
+}
+
+// The unique flag stands twice in a tag header: 0x40 in the key format byte, and bytes 22-23,
+// which other writers fill in two forms (0x40 in byte 23, or 0x01 there). A unique tag of a real
+// file reads as unique in either form; where the two places disagree the index is damaged.
+TEST(MdxFixtures, TheUniqueFlagCountsWhereBothPlacesAgree) {
+    std::ifstream in(kSamples + "siemens-step7/siprom/CHANGELOG.MDX", std::ios::binary);
+    const std::string original{std::istreambuf_iterator<char>(in), {}};
+    size_t header = 0;  // of ID_TAG, the first tag, unique
+    for (int i = 3; i >= 0; --i) header = header << 8 | uint8_t(original[544 + i]);
+    header *= 512;
+    ASSERT_EQ(uint8_t(original[header + 8]), 0x50);
+    struct Case {
+        const char* what;
+        uint8_t format, byte22, byte23;
+        bool unique;  // else damaged
+    } cases[] = {
+        {"as written", 0x50, 0, 0x40, true},
+        {"byte 23 = 1", 0x50, 0, 0x01, true},
+        {"bytes 22-23 cleared", 0x50, 0, 0, false},
+        {"the format byte without 0x40", 0x10, 0, 0x40, false},
+        {"the format byte without 0x10", 0x40, 0, 0x40, false},
+    };
+    dbe::testing::TempDir dir;
+    const std::string path = dir.file("CHANGELOG.MDX");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string d = original;
+        d[header + 8] = char(c.format);
+        d[header + 22] = char(c.byte22);
+        d[header + 23] = char(c.byte23);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << d;
+        try {
+            auto f = MdxFile::open(path, false);
+            EXPECT_TRUE(c.unique);
+            EXPECT_TRUE(f->tag(0).unique);
+            EXPECT_EQ(walk(*f, 0, false).size(), 3u);
+        } catch (const Error& e) {
+            EXPECT_FALSE(c.unique) << e.what();
+            EXPECT_EQ(e.code(), code::IndexCorrupt);
+            EXPECT_NE(std::string(e.what()).find("Index: ID_TAG"), std::string::npos) << e.what();
+        }
+    }
 }
