@@ -152,6 +152,22 @@ inline bool waitFor(const std::function<bool()>& cond, int timeoutMs = 8000) {
     }
 }
 
+// Waits until cond() holds and goes on holding while the pending messages are handled for a
+// moment: a window manager answers in its own time, and a state it passes through on the way
+// must not count. Returns whether it held so.
+inline bool waitSettled(const std::function<bool()>& cond, int timeoutMs = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while (waitFor(cond, int(std::max<qint64>(0, timeoutMs - t.elapsed())))) {
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 150 && cond()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (cond()) return true;
+        if (t.elapsed() >= timeoutMs) break;
+    }
+    return false;
+}
+
 // Chooses a file in an open dialog as a user typing its name and pressing Open does.
 // (QFileDialog::selectFile leaves the name field alone while it has the focus; the dialog
 // would then open the proposed name, and for a file that is not there wait on its warning.)
@@ -202,6 +218,18 @@ inline bool waitFramed(QWidget* w, int timeoutMs = 30000) {
         timeoutMs);
 }
 
+// Under a window manager: whether it stacks the window above the other one, and whether it has
+// made the window the active one (it says so on the root window; nothing holds without one).
+inline bool stackedAbove(const QWidget* upper, const QWidget* lower) {
+    const QList<WId> order = ui::x11StackingOrder();
+    const qsizetype u = upper->windowHandle() ? order.indexOf(upper->windowHandle()->winId()) : -1;
+    const qsizetype l = lower->windowHandle() ? order.indexOf(lower->windowHandle()->winId()) : -1;
+    return u >= 0 && l >= 0 && u > l;
+}
+inline bool activeForWindowManager(const QWidget* w) {
+    return w->windowHandle() && ui::x11ActiveWindow() == w->windowHandle()->winId();
+}
+
 // Waits until the window manager frames windows. It announces itself before it manages them,
 // and a window mapped in between is never framed: so it counts as up once a probe window has
 // come up in a frame (then the probe is closed). A probe that stays unframed for a while is
@@ -236,13 +264,7 @@ inline QRect frameOf(const QWidget* w) {
 inline ::testing::AssertionResult frameComesTo(QWidget* w, const QRect& rect, bool settle = true,
                                                int timeoutMs = 30000) {
     auto at = [&] { return waitFramed(w, timeoutMs) && frameOf(w) == rect; };
-    if (waitFor(at, timeoutMs)) {
-        QElapsedTimer quiet;
-        quiet.start();
-        while (settle && quiet.elapsed() < 150 && frameOf(w) == rect)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (frameOf(w) == rect) return ::testing::AssertionSuccess();
-    }
+    if (settle ? waitSettled(at, timeoutMs) : waitFor(at, timeoutMs)) return ::testing::AssertionSuccess();
     const QRect f = frameOf(w);
     return ::testing::AssertionFailure()
            << w->objectName().toStdString() << " framed at " << f.x() << "," << f.y() << " "
