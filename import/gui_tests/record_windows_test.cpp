@@ -366,12 +366,11 @@ TEST_F(RecordWindows, RecordWindowsComeUpInFrontOfTheModalWindowAndCloseThere) {
     auto inFront = [](DuplicatesWindow& w, ui::Form& record) {
         // after a failure the others would only wait as long again
         if (!guitest::underWindowManager() || ::testing::Test::HasFailure()) return;
-        EXPECT_TRUE(guitest::waitSettled(
-            [&] { return guitest::stackedAbove(&record, &w) && guitest::activeForWindowManager(&w); }))
+        // the program hears of the activation after the window manager has made it
+        auto active = [&] { return guitest::activeForWindowManager(&w) && QApplication::activeWindow() == &w; };
+        EXPECT_TRUE(guitest::waitSettled([&] { return guitest::stackedAbove(&record, &w) && active(); }))
             << record.objectName().toStdString() << (guitest::stackedAbove(&record, &w) ? " above" : " behind")
-            << " the duplicate window, which is "
-            << (guitest::activeForWindowManager(&w) ? "active" : "not active");
-        EXPECT_EQ(QApplication::activeWindow(), &w);
+            << " the duplicate window, which is " << (active() ? "active" : "not active");
     };
     // where each comes up, its frame's top left corner: its design placement (the statement
     // windows grow by what their frame takes, see StatementWindowsMarkMonthsAndPaintTheirCaptions)
