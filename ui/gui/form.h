@@ -33,8 +33,8 @@ enum ModalResult : int {
 enum class CloseAction { None, Hide, Free };
 enum class WindowKind { Normal, Minimized, Maximized };
 
-// The kind of a window shown by showNonModal: one that Qt names to the window manager as
-// standing for another window.
+// The kind of window that showNonModal needs: Qt tells the window manager which window one of
+// this kind stands for (WM_TRANSIENT_FOR), never that of a plain Qt::Window.
 inline constexpr Qt::WindowFlags kNonModalWindow = Qt::Dialog;
 
 class Form : public QWidget {
@@ -72,9 +72,9 @@ public:
     void setModalResult(int result);
 
     // Shows the window in front of the window it is shown over (the modal one, else the active
-    // one), which keeps the keyboard; a modal window leaves it usable. Until it hides, the
-    // window stands for that one to the window manager, which keeps it above it: for a window
-    // made of the kind kNonModalWindow (the window manager never hears it of a plain window).
+    // one), which keeps the keyboard; a modal window leaves it usable. Until it hides, it
+    // stands for that window, and the window manager keeps it above it: for a window of the
+    // kind kNonModalWindow (a plain one comes up wherever the window manager puts it).
     void showNonModal();
 
     void setDefaultButton(QAbstractButton* b) { defaultButton_ = b; }
