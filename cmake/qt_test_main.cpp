@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (!guitest::waitForWindowManager()) {
-        std::fprintf(stderr, "the window manager framed no window within a minute\n");
+        std::fprintf(stderr, "the window manager framed no window in time\n");
         return 1;
     }
     return RUN_ALL_TESTS();

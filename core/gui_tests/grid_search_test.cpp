@@ -219,7 +219,7 @@ TEST(GridSearch, FocusLeavingTheGridEndsTheSearch) {
     QObject::connect(&w.grid, &ui::DbGrid::focusLost, [] { EndGridSearch(); });
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(guitest::waitFor([&] { return QApplication::activeWindow() == &window; }));
     QChar key(u'С');
     GridSearchKey(key, t.table, w.grid, "FIO", Qt::black, Qt::yellow);
     ASSERT_TRUE(guitest::waitFor([&] { return w.grid.hasFocus(); }));

@@ -111,7 +111,7 @@ TEST_F(MainCommands, ServiceCommandsAskOnlyBeforeEmptying) {
                 EXPECT_EQ(f->windowTitle(), c.caption);
             }
             if (auto* d = qobject_cast<TfmDataServ*>(m)) {
-                EXPECT_TRUE(waitFor([&] { return d->bbnClose->isEnabled(); }, 20000));
+                EXPECT_TRUE(waitFor([&] { return d->bbnClose->isEnabled(); }));
                 QTest::mouseClick(d->bbnClose, Qt::LeftButton);
             } else {
                 m->close();
@@ -158,7 +158,7 @@ TEST_F(MainCommands, ServiceCommandsAskOnlyBeforeEmptying) {
             auto* d = qobject_cast<TfmDataServ*>(m);
             ASSERT_TRUE(d);
             EXPECT_EQ(d->tag(), 10);
-            ASSERT_TRUE(waitFor([&] { return d->bbnClose->isEnabled(); }, 20000));
+            ASSERT_TRUE(waitFor([&] { return d->bbnClose->isEnabled(); }));
             QTest::mouseClick(d->bbnClose, Qt::LeftButton);
         });
         QTest::mouseClick(q->findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
@@ -174,7 +174,7 @@ TEST_F(MainCommands, KladrCommandsOpenTheRegionWindow) {
     main.setStartCheck([](dk::StartCheckHost&) {});
     registerKladrCommands(main, dm());
     main.show();
-    ASSERT_TRUE(guitest::waitFor([&] { return main.startupFinished(); }, 30000));
+    ASSERT_TRUE(guitest::waitFor([&] { return main.startupFinished(); }));
     struct Case {
         const char* object;
         bool menu;

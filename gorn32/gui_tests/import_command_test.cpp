@@ -88,7 +88,7 @@ struct UnexpectedQuestions {
 
 // The run of a progress window to its end, and the button pressed that then closes it.
 void finish(QPushButton* button) {
-    ASSERT_TRUE(guitest::waitFor([&] { return button->text() == QStringLiteral("! Готово !"); }, 60000));
+    ASSERT_TRUE(guitest::waitFor([&] { return button->text() == QStringLiteral("! Готово !"); }));
     button->click();
 }
 
@@ -122,7 +122,7 @@ class ImportCommand : public ::testing::Test {
         main_->setStartCheck([](dk::StartCheckHost&) {});
         registerImportCommands(*main_, *dm_);
         main_->show();
-        ASSERT_TRUE(guitest::waitFor([&] { return main_->startupFinished(); }, 30000));
+        ASSERT_TRUE(guitest::waitFor([&] { return main_->startupFinished(); }));
     }
     void TearDown() override {
         main_.reset();

@@ -256,7 +256,7 @@ TEST_F(MainWindowTest, HintsOfMenuItemsAndButtonsGoToStatusPanelOne) {
     const QSize before = w->size();
     w->menuItem("Win21")->showStatusText(w);
     w->statusPanel(1)->setText(w->statusPanel(1)->text().repeated(3));
-    QTest::qWait(100);
+    guitest::handlePending();
     EXPECT_EQ(w->size(), before);
     EXPECT_LE(w->statusPanel(1)->geometry().right(), w->StatusBar->width());
 }
@@ -327,7 +327,7 @@ TEST_F(MainWindowTest, TitleChecksAskUntilTheOtherProgramIsGoneOrEndTheProgram) 
         arm(0);
         start();
         ASSERT_TRUE(waitFor([&] { return terminated_ > 0 || window_->startupFinished(); }));
-        QTest::qWait(100);
+        guitest::handlePending();
         QStringList expected;
         for (const TitleStep& s : c.steps) expected << s.line1;
         EXPECT_EQ(asked, expected);
@@ -426,7 +426,7 @@ TEST_F(MainWindowTest, LaunchCommandStartsTheMainProductAfterTheWindowWentDown) 
         }
         const bool closes = exitCommand || c.launched;
         EXPECT_EQ(w->isVisible(), !closes);
-        EXPECT_TRUE(waitFor([&] { return terminated_ == (closes ? 1 : 0); }, 1000));
+        EXPECT_TRUE(waitFor([&] { return terminated_ == (closes ? 1 : 0); }));
         EXPECT_EQ(RunDKwsOnExit, c.launched);
         EXPECT_TRUE(shell_.empty());
         destroy();

@@ -104,7 +104,7 @@ class Placement : public ::testing::TestWithParam<int> {
                  w->setStartCheck([](dk::StartCheckHost&) {});
                  ui::setMainWindow(w.get());
                  w->show();
-                 ASSERT_TRUE(guitest::waitFor([&] { return w->startupFinished(); }, 30000));
+                 ASSERT_TRUE(guitest::waitFor([&] { return w->startupFinished(); }));
                  act(w.get());
                  w->close();  // the program ends: the window goes down, then is destroyed
                  ui::setMainWindow(nullptr);

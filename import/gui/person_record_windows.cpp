@@ -72,7 +72,10 @@ TfmIFLData::TfmIFLData(dk::TdmGORN& dm, QWidget* owner) : TfmIFLData(dm, owner, 
     LoadFormPos(this);
 }
 
-TfmIFLData::TfmIFLData(dk::TdmGORN& dm, QWidget* owner, bool) : ui::Form(owner), dm_(dm) {
+TfmIFLData::TfmIFLData(dk::TdmGORN& dm, QWidget* owner, bool)
+    : ui::Form(owner, ui::kNonModalWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      dm_(dm) {
     setObjectName(QStringLiteral("fmIFLData"));
     setTag(11);
     setWindowTitle(QStringLiteral("Импортируемая запись данника"));

@@ -118,7 +118,7 @@ TfmSvedRecI::TfmSvedRecI(QWidget* owner) : TfmSvedRecI(owner, true) {
 }
 
 TfmSvedRecI::TfmSvedRecI(QWidget* owner, bool)
-    : ui::Form(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : ui::Form(owner, ui::kNonModalWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("fmSvedRecI"));

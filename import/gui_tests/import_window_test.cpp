@@ -91,7 +91,7 @@ TEST_F(ImportWindow, AWholeRunOfEachKind) {
             EXPECT_EQ(window->ggImp->maxValue(), 10);
             EXPECT_TRUE(window->tmStart->isActive());
             // The run starts 700 ms after the window was shown (so after the call), never before.
-            ASSERT_TRUE(guitest::waitFor([&] { return window->bbnClose->text() != QStringLiteral("? Стоп ?"); }, 20000));
+            ASSERT_TRUE(guitest::waitFor([&] { return window->bbnClose->text() != QStringLiteral("? Стоп ?"); }));
             EXPECT_GE(called.elapsed(), 700);
             EXPECT_EQ(window->bbnClose->text(), QStringLiteral("! Готово !"));
             EXPECT_EQ(buttonColor(window->bbnClose), QColor(0, 128, 0));
@@ -138,7 +138,7 @@ TEST_F(ImportWindow, ClosesWhenTheSettingsFileRefusesWrites) {
         seen = true;
         auto* button = static_cast<TfmImpSpis*>(w)->bbnClose;
         QTest::mouseClick(button, Qt::LeftButton);
-        const bool closed = guitest::waitFor([&] { return !w->isVisible(); }, 3000);
+        const bool closed = guitest::waitFor([&] { return !w->isVisible(); });
         EXPECT_TRUE(closed) << "the window stayed open";
         if (!closed) {
             lock.release();
@@ -170,7 +170,7 @@ TEST_F(ImportWindow, AStopDuringTheRunWarnsAndClosesTheWindow) {
         whenUp(named("fmAhtung"), [&](QWidget* n) { notice = answerNotice(n); });
         // A run that went through without seeing the press waits for its button: closed, so
         // that the test fails instead of waiting.
-        ASSERT_TRUE(guitest::waitFor([window] { return window->runEnded(); }, 60000));
+        ASSERT_TRUE(guitest::waitFor([window] { return window->runEnded(); }));
         if (!window->stopRequested()) window->bbnClose->click();
     });
     ImportOldData(*dm_, inst_.source(), 2);
@@ -188,7 +188,7 @@ TEST_F(ImportWindow, AnErrorLeavesTheWindowOpenWithItsStopButton) {
     whenUp(named("fmImpSpis"), [&](QWidget* w) {
         auto* window = static_cast<TfmImpSpis*>(w);
         seen = true;
-        ASSERT_TRUE(guitest::waitFor([&] { return !errors_.isEmpty(); }, 20000));
+        ASSERT_TRUE(guitest::waitFor([&] { return !errors_.isEmpty(); }));
         EXPECT_FALSE(window->running());
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->bbnClose->text(), QStringLiteral("? Стоп ?"));

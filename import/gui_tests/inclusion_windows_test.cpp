@@ -64,7 +64,7 @@ class InclusionWindows : public WindowsTest {
         seen.up = true;
         seen.caption = w.windowTitle();
         seen.redWhileRunning = w.bbnClose->text() == QStringLiteral("? Стоп ?") && buttonColor(w.bbnClose) == QColor(Qt::red);
-        ASSERT_TRUE(guitest::waitFor([&] { return w.runEnded(); }, 30000));
+        ASSERT_TRUE(guitest::waitFor([&] { return w.runEnded(); }));
         seen.greenAtEnd = w.bbnClose->text() == QStringLiteral("! Готово !") &&
                           buttonColor(w.bbnClose) == QColor(0, 128, 0);
         seen.gaugeFull = w.ggImp->progress() == w.ggImp->maxValue();
@@ -174,7 +174,7 @@ TEST_F(InclusionWindows, AStoppedRunLeavesTheDuplicateWindowOpenOnTheRowsLeft) {
                 run.bbnClose->click();
             });
             press.start(0);
-            ASSERT_TRUE(guitest::waitFor([&] { return run.runEnded(); }, 60000));
+            ASSERT_TRUE(guitest::waitFor([&] { return run.runEnded(); }));
             // A run that went through without seeing the press waits for its button: closed,
             // so that the test fails instead of waiting.
             if (!run.stopRequested()) run.bbnClose->click();

@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QToolButton>
+#include <map>
 
 #include "db_edit.h"
 #include "person_duplicates_window.h"
@@ -154,9 +155,12 @@ TEST_F(RecordWindows, PersonWindowsShowAndPaintTheirChecks) {
         guitest::saveShot(&sfl, "person_record_existing");
         if (guitest::underWindowManager()) {  // the three windows side by side, as a user has them
             EXPECT_TRUE(guitest::waitFramed(&sfl));
-            ifl.move(w.frameGeometry().right() + 4, w.y());
-            sfl.move(w.frameGeometry().right() + 4, ifl.frameGeometry().bottom() + 4);
-            guitest::waitFor([] { return false; }, 300);
+            const QPoint iflAt(w.frameGeometry().right() + 4, w.y());
+            ifl.move(iflAt);
+            const QPoint sflAt(iflAt.x(), ifl.frameGeometry().bottom() + 4);
+            sfl.move(sflAt);
+            EXPECT_TRUE(guitest::waitSettled(
+                [&] { return guitest::frameOf(&ifl).topLeft() == iflAt && guitest::frameOf(&sfl).topLeft() == sflAt; }));
             guitest::saveScreenShot("person_records_beside_duplicates");
         }
         focusGrid(w);
@@ -344,5 +348,93 @@ TEST_F(RecordWindows, RecordWindowsLeaveTheKeyboardWithTheList) {
     });
     ShowSvedDbl(dm(), 3);
     EXPECT_TRUE(persons && statements);
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join("\n").toStdString();
+}
+
+// Each record window comes up in front of the modal duplicate window that shows it (under a
+// window manager: stacked above it, the duplicate window staying the active one), and its
+// "&Закрыть" and Esc work while that window is modal: the mouse and the keys go through the
+// blocking of modal windows as a user's do. A later duplicate window has them in front too.
+TEST_F(RecordWindows, RecordWindowsComeUpInFrontOfTheModalWindowAndCloseThere) {
+    append("DK_S", "SPIS_D32", {{{"NOM", "1"}, {"FAM", "Антонов"}}, {{"NOM", "2"}, {"FAM", "Борисов"}}});
+    append("DK_B", "SPISOK32", {{{"NOM", "1"}, {"FAM", "Антонов"}}});
+    append("DK_S", "SVB_32", {{{"FIO", "Антонов  А."}, {"IDDOK", "       1"}}});
+    TfmIFLData ifl(dm());
+    TfmSFLData sfl(dm());
+    TfmSvedRecI recI;
+    TfmSvedRecS recS;
+    auto inFront = [](DuplicatesWindow& w, ui::Form& record) {
+        // after a failure the others would only wait as long again
+        if (!guitest::underWindowManager() || ::testing::Test::HasFailure()) return;
+        // the program hears of the activation after the window manager has made it
+        auto active = [&] { return guitest::activeForWindowManager(&w) && QApplication::activeWindow() == &w; };
+        EXPECT_TRUE(guitest::waitSettled([&] { return guitest::stackedAbove(&record, &w) && active(); }))
+            << record.objectName().toStdString() << (guitest::stackedAbove(&record, &w) ? " above" : " behind")
+            << " the duplicate window, which is " << (active() ? "active" : "not active");
+    };
+    // where each comes up, its frame's top left corner: its design placement (the statement
+    // windows grow by what their frame takes, see StatementWindowsMarkMonthsAndPaintTheirCaptions)
+    const std::map<QString, QPoint> placements = {
+        {"fmIFLData", {200, 108}}, {"fmSFLData", {200, 108}}, {"fmSvedRecI", {173, 123}}, {"fmSvedRecS", {165, 129}}};
+    auto shows = [&](DuplicatesWindow& w, ui::Form& record, QPushButton* button) {
+        focusGrid(w);
+        button->click();
+        ASSERT_TRUE(guitest::waitFramed(&record));
+        const QPoint at = placements.at(record.objectName());
+        if (guitest::underWindowManager())
+            EXPECT_TRUE(guitest::waitSettled([&] { return guitest::frameOf(&record).topLeft() == at; }))
+                << "framed at " << guitest::frameOf(&record).x() << "," << guitest::frameOf(&record).y();
+        inFront(w, record);
+    };
+    // Shown, closed by a click on its button, shown again, closed by Esc after a click into it.
+    auto closes = [&](DuplicatesWindow& w, ui::Form& record, QPushButton* button, QPushButton* close) {
+        SCOPED_TRACE(record.objectName().toStdString());
+        shows(w, record, button);
+        QTest::mouseClick(record.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          close->mapTo(&record, close->rect().center()));
+        EXPECT_TRUE(guitest::waitFor([&] { return !record.isVisible(); })) << "the close button did nothing";
+        shows(w, record, button);
+        ASSERT_TRUE(guitest::focusInWindow(&record, close)) << "the record window takes no keyboard";
+        QTest::keyClick(record.windowHandle(), Qt::Key_Escape);
+        EXPECT_TRUE(guitest::waitFor([&] { return !record.isVisible(); })) << "Esc did nothing";
+        EXPECT_EQ(record.windowHandle()->transientParent(), nullptr) << "hidden, it still stands for the window";
+    };
+    auto persons = [&](bool both) {
+        bool up = false;
+        whenUp(named("fmSpisDbl"), [&](QWidget* m) {
+            auto& w = *static_cast<TfmSpisDbl*>(m);
+            up = true;
+            closes(w, ifl, w.bnImp, ifl.OKBtn);
+            if (both) {
+                closes(w, sfl, w.bnDk, sfl.OKBtn);
+                // both at once, the imported one shown last
+                shows(w, sfl, w.bnDk);
+                shows(w, ifl, w.bnImp);
+                inFront(w, sfl);
+            }
+            w.setModalResult(ui::mrOk);
+        });
+        ShowSpisDbl(dm());
+        EXPECT_TRUE(up);
+    };
+    persons(true);
+    bool statements = false;
+    whenUp(named("fmSvedDbl"), [&](QWidget* m) {
+        auto& w = *static_cast<TfmSvedDbl*>(m);
+        statements = true;
+        closes(w, recI, w.bnImp, recI.OKBtn);
+        closes(w, recS, w.bnDk, recS.OKBtn);
+        // the two overlap by design: both stand above the duplicate window
+        shows(w, recS, w.bnDk);
+        shows(w, recI, w.bnImp);
+        inFront(w, recS);
+        w.setModalResult(ui::mrOk);
+    });
+    ShowSvedDbl(dm(), 3);
+    EXPECT_TRUE(statements);
+    persons(false);
+    for (ui::Form* r : std::initializer_list<ui::Form*>{&ifl, &sfl, &recI, &recS})
+        EXPECT_EQ(r->windowHandle()->transientParent(), nullptr)
+            << r->objectName().toStdString() << " still stands for a window that is gone";
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join("\n").toStdString();
 }

@@ -366,7 +366,7 @@ TEST_F(MigrWindow, GaugeRedrawsOnlyWhenItsBarOrPercentageChanges) {
     makeWindows();
     w->show();
     w->showProgressPanel(true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ASSERT_TRUE(guitest::waitFramed(w.get()));
     ASSERT_TRUE(w->gg->isVisible());
     w->setGaugeMax(100000);
     w->setGaugeProgress(0);
@@ -412,17 +412,16 @@ TEST_P(MigrCloseDuringRun, TheEndStepsStillWait) {
     poke.start(0);
     QStringList waited;  // the dialogs that came up and waited for an answer
     auto waitsThenClick = [&](QWidget* m, const QString& what, QAbstractButton* button) {
-        QTest::qWait(100);
+        guitest::handlePending();
         if (m->isVisible() && QApplication::activeModalWidget() == m) waited << what;
         button->click();
     };
-    const int timeout = 15000;
     answerNextModal(
         [&](QWidget*) {
             q->CancelBtn->click();  // "Нет": go on
             auto notice = [&](QWidget* m) { waitsThenClick(m, a->lbMes2->text(), a->OKBtn); };
             if (!fails) {
-                answerNextModal(notice, timeout);
+                answerNextModal(notice);
                 return;
             }
             answerNextModal(
@@ -430,13 +429,11 @@ TEST_P(MigrCloseDuringRun, TheEndStepsStillWait) {
                     auto* box = qobject_cast<QMessageBox*>(m);
                     ASSERT_TRUE(box);
                     waitsThenClick(m, "error", box->button(QMessageBox::Ok));
-                    answerNextModal(notice, timeout);
-                },
-                timeout);
-        },
-        timeout);
+                    answerNextModal(notice);
+                });
+        });
     QTimer::singleShot(0, w.get(), [&] { w->bbnExec->click(); });
-    QTimer::singleShot(60000, [] { QCoreApplication::exit(7); });  // a hang fails, not blocks
+    QTimer::singleShot(guitest::kPatienceMs, [] { QCoreApplication::exit(7); });  // a hang fails, not blocks
     const int rc = QCoreApplication::exec();
     poke.stop();
     EXPECT_EQ(rc, 0);

@@ -288,7 +288,7 @@ TEST_F(KladrWindows, ImportThroughTheWindows) {
                     auto* job = static_cast<TfmImpExec*>(e);
                     EXPECT_EQ(job->windowTitle(), QStringLiteral("Выполнение импорта КЛАДР ДОРТЕК"));
                     EXPECT_FALSE(job->bbnClose->isEnabled());
-                    ASSERT_TRUE(guitest::waitFor([&] { return job->jobEnded(); }, 60000));
+                    ASSERT_TRUE(guitest::waitFor([&] { return job->jobEnded(); }));
                     jobSeen = true;
                     EXPECT_EQ(job->stFileName->text(), QStringLiteral("Импорт КЛАДР успешно выполнен"));
                     EXPECT_EQ(job->ggImp->progress(), job->ggImp->maxValue());
@@ -323,7 +323,7 @@ TEST_F(KladrWindows, RemovalThroughTheWindows) {
             whenUp(named("fmImpExec"), [&](QWidget* e) {
                 auto* job = static_cast<TfmImpExec*>(e);
                 EXPECT_EQ(job->windowTitle(), QStringLiteral("Удаление записей из установленного КЛАДР"));
-                ASSERT_TRUE(guitest::waitFor([&] { return job->jobEnded(); }, 60000));
+                ASSERT_TRUE(guitest::waitFor([&] { return job->jobEnded(); }));
                 jobSeen = true;
                 EXPECT_EQ(job->stFileName->text(), QStringLiteral("Удаление записей КЛАДР успешно выполнено"));
                 EXPECT_EQ(job->ggImp->maxValue(), 1 + 6);
@@ -358,7 +358,7 @@ TEST_F(KladrWindows, AnErrorInTheJobLeavesAClosableWindowAndTheSourceFlags) {
         whenUp(isFileDialog, [&](QWidget* d) {
             whenUp(named("fmImpExec"), [&](QWidget* e) {
                 auto* job = static_cast<TfmImpExec*>(e);
-                ASSERT_TRUE(guitest::waitFor([&] { return job->jobEnded(); }, 60000));
+                ASSERT_TRUE(guitest::waitFor([&] { return job->jobEnded(); }));
                 jobSeen = true;
                 EXPECT_EQ(errors_.size(), 1);
                 EXPECT_TRUE(job->bbnClose->isEnabled());
@@ -389,7 +389,7 @@ TEST_F(KladrWindows, BothWindowsCloseWhenTheSettingsFileRefusesWrites) {
     // Closes the window by its button; a window that stays is closed with the file writable.
     auto closes = [&](ui::Form* w, QPushButton* button) {
         button->click();
-        const bool closed = guitest::waitFor([&] { return !w->isVisible(); }, 3000);
+        const bool closed = guitest::waitFor([&] { return !w->isVisible(); });
         EXPECT_TRUE(closed) << w->objectName().toStdString() << " stayed open";
         if (!closed) {
             lock.release();
@@ -402,7 +402,7 @@ TEST_F(KladrWindows, BothWindowsCloseWhenTheSettingsFileRefusesWrites) {
         whenUp(named("fmQueston"), [&](QWidget* q) {
             whenUp(named("fmImpExec"), [&](QWidget* e) {
                 auto* job = static_cast<TfmImpExec*>(e);
-                ASSERT_TRUE(guitest::waitFor([&] { return job->jobEnded(); }, 60000));
+                ASSERT_TRUE(guitest::waitFor([&] { return job->jobEnded(); }));
                 jobSeen = true;
                 closes(job, job->bbnClose);
             });

@@ -135,7 +135,7 @@ TEST_F(ServiceWindows, ReferenceBookKeysToggleAndMoveOrSetTheWholeBook) {
         }
         TfmSprTools w(0);
         w.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        ASSERT_TRUE(guitest::waitFramed(&w));
         w.CurSprTable->first();
         for (int i = 0; i < c.startRow; ++i) w.CurSprTable->next();
         QTest::keyClick(w.dbgSpr, c.key, c.modifiers);
@@ -168,7 +168,7 @@ TEST_F(ServiceWindows, ReferenceBookModesAndButtons) {
         {
             TfmSprTools w(c.mode);
             w.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+            ASSERT_TRUE(guitest::waitFramed(&w));
             EXPECT_EQ(w.windowTitle(), c.caption);
             EXPECT_EQ(w.dbgSpr->column(0).fieldName, c.code);
             EXPECT_EQ(w.dbgSpr->column(1).fieldName, c.name);
@@ -271,7 +271,7 @@ TEST_F(ServiceWindows, DataServiceRunsRefusesToCloseAndEndsClosable) {
                 }
             });
             poke.start(0);
-            ASSERT_TRUE(waitFor([&] { return w->bbnClose->isEnabled(); }, 20000));
+            ASSERT_TRUE(waitFor([&] { return w->bbnClose->isEnabled(); }));
             poke.stop();
             EXPECT_EQ(w->ggImp->maxValue(), c.maximum);
             EXPECT_EQ(w->ggImp->progress() == c.maximum, !c.error);

@@ -80,11 +80,14 @@ void Form::setModalResult(int result) {
 void Form::showNonModal() {
     QWidget* active = QApplication::activeWindow();
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != this && modal->windowHandle()) {
-        create();
-        if (windowHandle()) windowHandle()->setTransientParent(modal->windowHandle());
+    QWidget* over = modal && modal != this ? modal : active != this ? active : nullptr;
+    create();
+    if (windowHandle() && !isVisible()) {
+        // the window manager stacks it above that window, and a modal one does not block it
+        windowHandle()->setTransientParent(over ? over->windowHandle() : nullptr);
+        standsForAnother_ = windowHandle()->transientParent() != nullptr;
     }
-    // Beside the active window, which keeps the keyboard: window managers are asked not to
+    // In front of that window, which keeps the keyboard: window managers are asked not to
     // activate it, and where the platform activates every window shown, the keyboard is
     // given back.
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -116,7 +119,16 @@ void Form::showEvent(QShowEvent* e) {
 }
 
 void Form::hideEvent(QHideEvent* e) {
-    if (!e->spontaneous()) guarded([this] { formHide(); });
+    if (!e->spontaneous()) {
+        guarded([this] { formHide(); });
+        // hidden, it no longer stands for the window it was shown over, which may go; only
+        // for its owner, if it has one
+        if (standsForAnother_ && windowHandle()) {
+            QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+            windowHandle()->setTransientParent(owner ? owner->windowHandle() : nullptr);
+        }
+        standsForAnother_ = false;
+    }
     QWidget::hideEvent(e);
 }
 

@@ -33,6 +33,10 @@ enum ModalResult : int {
 enum class CloseAction { None, Hide, Free };
 enum class WindowKind { Normal, Minimized, Maximized };
 
+// The kind of window that showNonModal needs: Qt tells the window manager which window one of
+// this kind stands for (WM_TRANSIENT_FOR), never that of a plain Qt::Window.
+inline constexpr Qt::WindowFlags kNonModalWindow = Qt::Dialog;
+
 class Form : public QWidget {
     Q_OBJECT
 public:
@@ -67,8 +71,10 @@ public:
     int modalResult() const { return modalResult_; }
     void setModalResult(int result);
 
-    // Shows the window without taking the keyboard from the active one; when a modal window is
-    // up it stays usable beside it.
+    // Shows the window in front of the window it is shown over (the modal one, else the active
+    // one), which keeps the keyboard; a modal window leaves it usable. Until it hides, it
+    // stands for that window, and the window manager keeps it above it: for a window of the
+    // kind kNonModalWindow (a plain one comes up wherever the window manager puts it).
     void showNonModal();
 
     void setDefaultButton(QAbstractButton* b) { defaultButton_ = b; }
@@ -107,6 +113,7 @@ private:
     QPointer<QWidget> previewedAt_;
     CloseAction closeAction_ = CloseAction::Hide;
     QEventLoop* loop_ = nullptr;
+    bool standsForAnother_ = false;  // by showNonModal, until hidden
     QPointer<QAbstractButton> defaultButton_;
     QPointer<QAbstractButton> cancelButton_;
 };

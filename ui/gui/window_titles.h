@@ -7,8 +7,10 @@
 //   is not looked at.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <qwindowdefs.h>
 #include <memory>
 
 class QLockFile;
@@ -45,6 +47,11 @@ QStringList x11TopLevelTitles();
 // The name of the X11 display's window manager (as it announces itself), empty when none
 // runs or the program is not on X11.
 QString x11WindowManager();
+
+// The window manager's windows from the bottom to the top of its stacking order, and the one
+// it has made active (0 for none); nothing where none runs or the program is not on X11.
+QList<WId> x11StackingOrder();
+WId x11ActiveWindow();
 
 // A top-level window with exactly this title exists (either source).
 bool topLevelWindowExists(const QString& title);

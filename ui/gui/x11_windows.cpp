@@ -1,6 +1,7 @@
 // X11 part of the window search: every top-level window, that is the root's children and the
 // client windows of the display's window manager (_NET_CLIENT_LIST); titles from _NET_WM_NAME
-// (UTF-8), else WM_NAME.
+// (UTF-8), else WM_NAME. Also what the window manager reports of its windows' stacking and of
+// the active one.
 #include <QGuiApplication>
 
 #include "window_titles.h"
@@ -100,10 +101,35 @@ QString x11WindowManager() {
     return windowTitle(c, wm, atom(c, "_NET_WM_NAME"), atom(c, "UTF8_STRING"));
 }
 
+namespace {
+
+// The windows a property of the root window lists.
+QList<WId> rootWindowList(const char* name) {
+    QList<WId> out;
+    xcb_connection_t* c = x11Connection();
+    if (!c) return out;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const QByteArray list = property(c, root, atom(c, name), XCB_ATOM_WINDOW);
+    const auto* ids = reinterpret_cast<const xcb_window_t*>(list.constData());
+    for (qsizetype i = 0; i < list.size() / qsizetype(sizeof(xcb_window_t)); ++i) out << WId(ids[i]);
+    return out;
+}
+
+}  // namespace
+
+QList<WId> x11StackingOrder() { return rootWindowList("_NET_CLIENT_LIST_STACKING"); }
+
+WId x11ActiveWindow() {
+    const QList<WId> active = rootWindowList("_NET_ACTIVE_WINDOW");
+    return active.isEmpty() ? 0 : active.front();
+}
+
 #else
 
 QStringList x11TopLevelTitles() { return {}; }
 QString x11WindowManager() { return {}; }
+QList<WId> x11StackingOrder() { return {}; }
+WId x11ActiveWindow() { return 0; }
 
 #endif
 

@@ -177,7 +177,7 @@ TEST(DbGrid, OwnerDrawnCellsKnowTheCurrentRowAndShotIsWritten) {
         });
     t.table.next();
     g.grid.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g.grid));
+    ASSERT_TRUE(guitest::waitFramed(&g.grid));
     guitest::saveShot(&g.grid, "db_grid");
     EXPECT_TRUE(seen.count({1, true}));
     EXPECT_FALSE(seen.count({1, false}));
@@ -195,7 +195,7 @@ TEST(DbGrid, IndicatorColumnIsGreyAndMarksTheCurrentRow) {
     p.setColor(QPalette::Text, QColor(0, 255, 255));
     g.grid.setPalette(p);
     g.grid.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g.grid));
+    ASSERT_TRUE(guitest::waitFramed(&g.grid));
     EXPECT_EQ(guitest::indicatorCells(&g.grid), QStringList({"mark", "grey", "grey", "grey"}));
     t.table.next();
     t.table.next();

@@ -81,7 +81,7 @@ TEST(OpenDialog, ListsOnlyFilteredFilesOfTheInitialFolderAndReturnsTheChosenOne)
         guitest::answerNextModal([&](QWidget* w) {
             auto* d = qobject_cast<QFileDialog*>(w);
             ASSERT_TRUE(d);
-            guitest::waitFor([&] { return listed(d).size() >= 2; }, 15000);
+            guitest::waitFor([&] { return listed(d).size() >= 2; });
             seen = listed(d);
             title = d->windowTitle();
             filter = d->selectedNameFilter();
@@ -125,16 +125,19 @@ TEST(OpenDialog, ProposedOrTypedNameFindsTheFileWhateverItsCase) {
         guitest::answerNextModal([&](QWidget* w) {
             auto* d = qobject_cast<QFileDialog*>(w);
             ASSERT_TRUE(d);
-            guitest::waitFor([&] { return listed(d).size() >= 2; }, 15000);
+            guitest::waitFor([&] { return listed(d).size() >= 2; });
             // A refused name shows Qt's notice, which would hold the dialog: note and close it
-            // (the timer goes with the dialog).
-            QTimer::singleShot(500, d, [&notice, d] {
+            // whenever it comes (the watch goes with the dialog, and ends when it closes).
+            auto* watch = new QTimer(d);
+            QObject::connect(watch, &QTimer::timeout, d, [&notice, d, watch] {
                 if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                     notice = box->text();
                     box->accept();
                     d->reject();
                 }
+                if (!d->isVisible()) watch->deleteLater();
             });
+            watch->start(20);
             auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             if (c.typed) {
                 ASSERT_TRUE(guitest::focusInWindow(d, edit));  // typing goes to the focused edit
@@ -210,7 +213,7 @@ TEST(OpenDialog, TheProposedNameIsSpelledAsTheFolderShownHoldsIt) {
                         if (view->model()->index(i, 0, root).data().toString() == folder)
                             at = view->model()->index(i, 0, root);
                     return at.isValid() && !view->visualRect(at).isEmpty();  // listed and laid out
-                }, 15000)) << "folder not listed: " << folder.toStdString();
+                })) << "folder not listed: " << folder.toStdString();
                 view->setCurrentIndex(at);
                 QTest::keyClick(view, Qt::Key_Return);
                 ASSERT_TRUE(guitest::waitFor([&] { return d->directory().dirName() == folder; }));
@@ -239,7 +242,7 @@ TEST(FindDialog, DownIsPresetCaseAndWordHiddenEveryPressIsARequest) {
     d.setWholeWordShown(false);
     d.setDirectionShown(true);
     d.execute();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_TRUE(guitest::waitFramed(&d));
     EXPECT_FALSE(d.isModal());
     EXPECT_TRUE(d.down());
     auto boxes = d.findChildren<QCheckBox*>();

@@ -158,7 +158,7 @@ TEST(Form, HiddenNotDestroyedAndUsableBesideAModalWindow) {
     answerNextModal([&](QWidget*) {
         records.showNonModal();
         plain.show();
-        guitest::waitFor([&] { return plainWatch.blocked; }, 2000);
+        guitest::waitFor([&] { return plainWatch.blocked; });
         EXPECT_TRUE(plainWatch.blocked);
         EXPECT_FALSE(recordsWatch.blocked);
         records.close();
@@ -174,7 +174,7 @@ TEST(ErrorBox, AnExceptionInATimerOrMenuHandlerIsShownAndTheProgramGoesOn) {
     ui::setErrorBoxHandler([&](const QString& m) { shown << m; });
     ui::StartTimer timer(qApp, 10, [] { throw std::runtime_error("Ошибка таймера"); });
     timer.start();
-    EXPECT_TRUE(guitest::waitFor([&] { return !shown.isEmpty(); }, 3000));
+    EXPECT_TRUE(guitest::waitFor([&] { return !shown.isEmpty(); }));
     QAction action;
     bool after = false;
     QObject::connect(&action, &QAction::triggered, [&] {
@@ -220,9 +220,9 @@ TEST(ErrorBox, CentredOnTheActiveWindowOrTheScreen) {
             w.show();
             w.activateWindow();
             ASSERT_TRUE(guitest::waitFramed(&w));
-            ASSERT_TRUE(guitest::waitFor([&] { return QApplication::activeWindow() == &w; }, 10000));
+            ASSERT_TRUE(guitest::waitFor([&] { return QApplication::activeWindow() == &w; }));
         } else {
-            ASSERT_TRUE(guitest::waitFor([] { return QApplication::activeWindow() == nullptr; }, 10000));
+            ASSERT_TRUE(guitest::waitFor([] { return QApplication::activeWindow() == nullptr; }));
         }
         answerNextModal([&](QWidget* m) {
             auto* box = qobject_cast<QMessageBox*>(m);

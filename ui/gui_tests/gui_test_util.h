@@ -35,6 +35,11 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace guitest {
 
+// How long a wait for what is bound to come may take before it counts as a hang: on a machine
+// whose every core is busy a sanitizer build runs many times slower than alone, so no wait
+// here gives up sooner.
+inline constexpr int kPatienceMs = 120000;
+
 // After a failure inside a modal window's handler: closes the window so that its modal loop
 // ends and the test can go on to report. A close question that comes up on the way is
 // answered "yes" (the button OKBtn of the question dialog), or the window would stay.
@@ -65,7 +70,7 @@ inline void closeAfterFailure(QWidget* window) {
 // Activates the window and gives the widget the focus, as a user's click into it does; asks
 // again until it holds, since a window manager may first activate a window that has just
 // been shown beside it. Returns whether the widget has the focus.
-inline bool focusInWindow(QWidget* window, QWidget* widget, int timeoutMs = 8000) {
+inline bool focusInWindow(QWidget* window, QWidget* widget, int timeoutMs = kPatienceMs) {
     QElapsedTimer t;
     t.start();
     while (QApplication::focusWidget() != widget && t.elapsed() < timeoutMs) {
@@ -80,7 +85,7 @@ inline bool focusInWindow(QWidget* window, QWidget* widget, int timeoutMs = 8000
 
 // Runs act() on the first modal window that comes up within timeoutMs. When the test has
 // failed inside act() and the window is still up, it is closed, so that its modal loop ends.
-inline void answerNextModal(std::function<void(QWidget*)> act, int timeoutMs = 30000) {
+inline void answerNextModal(std::function<void(QWidget*)> act, int timeoutMs = kPatienceMs) {
     auto* poll = new QTimer(qApp);
     auto clock = std::make_shared<QElapsedTimer>();
     auto late = std::make_shared<bool>(false);
@@ -112,7 +117,8 @@ inline void answerNextModal(std::function<void(QWidget*)> act, int timeoutMs = 3
 // Runs act() on the first visible modal window that satisfies is() within timeoutMs (a modal
 // window stays active beneath the ones it opens, so the next one is told by what it is).
 // When the test has failed inside act() and the window is still up, it is closed.
-inline void whenUp(std::function<bool(QWidget*)> is, std::function<void(QWidget*)> act, int timeoutMs = 30000) {
+inline void whenUp(std::function<bool(QWidget*)> is, std::function<void(QWidget*)> act,
+                   int timeoutMs = kPatienceMs) {
     auto* poll = new QTimer(qApp);
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
@@ -142,7 +148,7 @@ inline std::function<bool(QWidget*)> named(const char* name) {
 // Processes messages until cond() holds or timeoutMs passed; returns whether it held. (Asking
 // once more at the end may see a passing state gone: a window manager that reparents a window
 // takes it out of the root's children before it lists it as its client.)
-inline bool waitFor(const std::function<bool()>& cond, int timeoutMs = 8000) {
+inline bool waitFor(const std::function<bool()>& cond, int timeoutMs = kPatienceMs) {
     QElapsedTimer t;
     t.start();
     for (;;) {
@@ -150,6 +156,29 @@ inline bool waitFor(const std::function<bool()>& cond, int timeoutMs = 8000) {
         if (t.elapsed() >= timeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+}
+
+// Handles what is already waiting (posted events, timers due, messages of the window system)
+// as the event loop would next: before a check that something did not happen.
+inline void handlePending() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// Waits until cond() holds and goes on holding while the pending messages are handled for a
+// moment: a window manager answers in its own time, and a state it passes through on the way
+// must not count. Returns whether it held so.
+inline bool waitSettled(const std::function<bool()>& cond, int timeoutMs = kPatienceMs) {
+    QElapsedTimer t;
+    t.start();
+    while (waitFor(cond, int(std::max<qint64>(0, timeoutMs - t.elapsed())))) {
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 150 && cond()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (cond()) return true;
+        if (t.elapsed() >= timeoutMs) break;
+    }
+    return false;
 }
 
 // Chooses a file in an open dialog as a user typing its name and pressing Open does.
@@ -192,7 +221,7 @@ inline void saveScreenShot(const QString& name) {
 inline bool underWindowManager() { return qEnvironmentVariableIsSet("DK_WINDOW_MANAGER"); }
 
 // Waits until the window is shown and, under a window manager, mapped in its frame.
-inline bool waitFramed(QWidget* w, int timeoutMs = 30000) {
+inline bool waitFramed(QWidget* w, int timeoutMs = kPatienceMs) {
     return waitFor(
         [w] {
             const QWindow* h = w->windowHandle();
@@ -202,12 +231,24 @@ inline bool waitFramed(QWidget* w, int timeoutMs = 30000) {
         timeoutMs);
 }
 
+// Under a window manager: whether it stacks the window above the other one, and whether it has
+// made the window the active one (it says so on the root window; nothing holds without one).
+inline bool stackedAbove(const QWidget* upper, const QWidget* lower) {
+    const QList<WId> order = ui::x11StackingOrder();
+    const qsizetype u = upper->windowHandle() ? order.indexOf(upper->windowHandle()->winId()) : -1;
+    const qsizetype l = lower->windowHandle() ? order.indexOf(lower->windowHandle()->winId()) : -1;
+    return u >= 0 && l >= 0 && u > l;
+}
+inline bool activeForWindowManager(const QWidget* w) {
+    return w->windowHandle() && ui::x11ActiveWindow() == w->windowHandle()->winId();
+}
+
 // Waits until the window manager frames windows. It announces itself before it manages them,
 // and a window mapped in between is never framed: so it counts as up once a probe window has
 // come up in a frame (then the probe is closed). A probe that stays unframed for a while is
 // mapped anew, since it may have come before the window manager. Once per process: the main
 // of the GUI tests calls it before the first test.
-inline bool waitForWindowManager(int timeoutMs = 60000) {
+inline bool waitForWindowManager(int timeoutMs = kPatienceMs) {
     static bool framing = !underWindowManager();
     if (framing) return true;
     QElapsedTimer clock;
@@ -234,15 +275,9 @@ inline QRect frameOf(const QWidget* w) {
 // settle, it must then stay so while the pending messages are handled for a moment (a window
 // manager answers in its own time: under load a fixed wait would be too short).
 inline ::testing::AssertionResult frameComesTo(QWidget* w, const QRect& rect, bool settle = true,
-                                               int timeoutMs = 30000) {
+                                               int timeoutMs = kPatienceMs) {
     auto at = [&] { return waitFramed(w, timeoutMs) && frameOf(w) == rect; };
-    if (waitFor(at, timeoutMs)) {
-        QElapsedTimer quiet;
-        quiet.start();
-        while (settle && quiet.elapsed() < 150 && frameOf(w) == rect)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (frameOf(w) == rect) return ::testing::AssertionSuccess();
-    }
+    if (settle ? waitSettled(at, timeoutMs) : waitFor(at, timeoutMs)) return ::testing::AssertionSuccess();
     const QRect f = frameOf(w);
     return ::testing::AssertionFailure()
            << w->objectName().toStdString() << " framed at " << f.x() << "," << f.y() << " "
@@ -287,15 +322,20 @@ public:
         env.insert(QStringLiteral("DK_HOLD_TITLES"), titles.join(QLatin1Char('\n')));
         proc_.setProcessEnvironment(env);
         proc_.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_list_tests")});
-        ok_ = proc_.waitForStarted(5000) && proc_.waitForReadyRead(5000) &&
-              proc_.readLine().startsWith("holding");
+        // a large test binary may take long to start on a busy machine: until it reports, or ends
+        QElapsedTimer clock;
+        clock.start();
+        if (!proc_.waitForStarted(kPatienceMs)) return;
+        while (!proc_.canReadLine() && proc_.state() == QProcess::Running && clock.elapsed() < kPatienceMs)
+            proc_.waitForReadyRead(int(kPatienceMs - clock.elapsed()));
+        ok_ = proc_.canReadLine() && proc_.readLine().startsWith("holding");
     }
     ~TitleHolder() { release(); }
     bool ok() const { return ok_; }
     void release() {
         if (proc_.state() == QProcess::NotRunning) return;
         proc_.closeWriteChannel();
-        if (!proc_.waitForFinished(5000)) proc_.kill();
+        if (!proc_.waitForFinished(kPatienceMs)) proc_.kill();
     }
 
 private:

@@ -5,7 +5,6 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QRawFont>
-#include <QTest>
 #include <QTime>
 #include <QTimer>
 
@@ -192,7 +191,7 @@ TEST(WindowTitles, EveryTopLevelWindowOnAnX11DisplayByItsTitle) {
         return;
     }
     ASSERT_TRUE(guitest::waitForWindowManager());
-    EXPECT_TRUE(guitest::waitFor([&] { return ui::topLevelWindowExists(title); }, 10000));
+    EXPECT_TRUE(guitest::waitFor([&] { return ui::topLevelWindowExists(title); }));
     w.hide();
 #ifdef DK_HAVE_XCB
     // Another program's windows count whatever their class, shown or hidden, by either
@@ -204,13 +203,13 @@ TEST(WindowTitles, EveryTopLevelWindowOnAnX11DisplayByItsTitle) {
     {
         ForeignWindow a(other, "_NET_WM_NAME", "UTF8_STRING", hidden.toUtf8(), false);
         ForeignWindow b(other, "WM_NAME", "STRING", shown.toLatin1(), true);
-        EXPECT_TRUE(guitest::waitFor([&] { return ui::topLevelWindowExists(hidden); }, 10000));
-        EXPECT_TRUE(guitest::waitFor([&] { return ui::topLevelWindowExists(shown); }, 10000));
+        EXPECT_TRUE(guitest::waitFor([&] { return ui::topLevelWindowExists(hidden); }));
+        EXPECT_TRUE(guitest::waitFor([&] { return ui::topLevelWindowExists(shown); }));
         EXPECT_FALSE(ui::topLevelWindowExists(hidden + QLatin1Char(' ')));
         EXPECT_FALSE(ui::topLevelWindowExists(shown.toUpper()));
     }
-    EXPECT_TRUE(guitest::waitFor([&] { return !ui::topLevelWindowExists(hidden); }, 10000));
-    EXPECT_TRUE(guitest::waitFor([&] { return !ui::topLevelWindowExists(shown); }, 10000));
+    EXPECT_TRUE(guitest::waitFor([&] { return !ui::topLevelWindowExists(hidden); }));
+    EXPECT_TRUE(guitest::waitFor([&] { return !ui::topLevelWindowExists(shown); }));
     xcb_disconnect(other);
 #endif
 }
@@ -242,8 +241,12 @@ TEST(StartTimer, FiresOnceAndNotAfterStop) {
     once.start();
     cancelled.start();
     cancelled.stop();
-    EXPECT_TRUE(guitest::waitFor([&] { return runs > 0; }, 2000));
-    QTest::qWait(100);
+    EXPECT_TRUE(guitest::waitFor([&] { return runs > 0; }));
+    // a timer of twice the interval started now comes due after a second run of the first
+    bool later = false;
+    ui::StartTimer probe(qApp, 40, [&] { later = true; });
+    probe.start();
+    EXPECT_TRUE(guitest::waitFor([&] { return later; }));
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(once.isActive());
 }
