@@ -17,92 +17,14 @@
 #include "dbe/error.h"
 #include "fault_fs.h"
 #include "journal.h"
-#include "reliability_util.h"
+#include "journal_test_util.h"
 #include "shared_table.h"
-#include "table_test_util.h"
 
 using namespace dbe;
+using namespace dbetest::journal_tests;
 using Fault = dbe::testing::FaultyFileSystem::Fault;
 
 namespace {
-
-void openOn(Table& t, const std::string& db, const std::string& name,
-            const std::string& tag = "NOM") {
-    t.setDatabaseName(db);
-    t.setTableName(name);
-    t.setIndexName(tag);
-    t.open();
-}
-
-void appendRow(Table& t, int nom) {
-    t.append();
-    t.field("NOM").setAsInteger(nom);
-    t.field("NAME").setAsString(dbetest::rowName(nom));
-    t.post();
-}
-
-void findRow(Table& t, int nom) {
-    if (!t.findKey({std::to_string(nom)}))
-        throw Error(code::RecordNotFound, {"NOM " + std::to_string(nom)});
-}
-
-void editRow(Table& t, int nom, const std::string& name) {
-    findRow(t, nom);
-    t.edit();
-    t.field("NAME").setAsString(name);
-    t.post();
-}
-
-void deleteRow(Table& t, int nom) {
-    findRow(t, nom);
-    t.deleteRecord();
-}
-
-// The header's count and every record's bytes as the file holds them, without opening it.
-std::string rawRecords(const std::string& path) {
-    auto f = posixFileSystem().open(path, OpenMode::ReadOnly);
-    const DbfHeader h = readDbfHeader(*f, path);
-    std::string s(size_t(h.recordCount) * h.recordLen, '\0');
-    if (!s.empty()) f->read(h.headerLen, s.data(), s.size());
-    return std::to_string(h.recordCount) + " records: " + s;
-}
-
-// The same after an open of the table (which rolls back what a program that ended left open).
-std::string recordsOf(const std::string& path) {
-    {
-        Table t;
-        t.setTableName(path);
-        t.open();
-    }
-    return rawRecords(path);
-}
-
-// Where the sweeps make their folders: a memory file system where there is one (a kill keeps
-// what was written either way, and the many syncs of a sweep then cost nothing).
-std::string memoryFolder() {
-    std::error_code ec;
-    const std::string shm = "/dev/shm";
-    if (std::filesystem::is_directory(shm, ec) && ::access(shm.c_str(), W_OK) == 0) return shm;
-    return std::filesystem::temp_directory_path().string();
-}
-
-// The tables LINES (60 records, every fifth deleted) and OTHER (20) in a folder.
-struct Tables {
-    dbetest::ScratchDir dir{memoryFolder()};
-    std::string lines = dir.file("LINES.dbf"), other = dir.file("OTHER.dbf");
-    Tables() {
-        dbetest::makeIndexedTable(lines, 60, 5);
-        dbetest::makeIndexedTable(other, 20, 0);
-    }
-    struct State {
-        std::string lines, other;
-        bool operator==(const State&) const = default;
-    };
-    static State stateIn(const std::string& folder) {
-        return {recordsOf(folder + "/LINES.dbf"), recordsOf(folder + "/OTHER.dbf")};
-    }
-    State state() const { return stateIn(dir.path()); }
-};
 
 struct Transaction {
     std::function<void(Table& lines, Table& other)> changes;
@@ -173,13 +95,6 @@ class TearingFileSystem final : public ForwardingFileSystem {
         TearingFileSystem& fs_;
     };
 };
-
-void waitForExit(pid_t pid, int expected) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    ASSERT_EQ(WEXITSTATUS(status), expected);
-}
 
 }  // namespace
 
@@ -329,32 +244,6 @@ TEST(ReliabilityJournal, ATornJournalEntryOrRecordIsRolledBack) {
 
 namespace {
 
-size_t journalsIn(const std::string& folder) {
-    size_t n = 0;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        n += e.path().extension() == ".jnl";
-    return n;
-}
-
-// A child that runs changes in a transaction through a connection on folder and ends as if
-// killed (no commit, no destructor).
-pid_t dyingChild(const std::string& folder,
-                 const std::function<void(Table& lines, Table& other)>& changes) {
-    const pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    try {
-        Database db("dbGorn", folder);
-        Table l, o;
-        openOn(l, "dbGorn", "LINES");
-        openOn(o, "dbGorn", "OTHER");
-        db.startTransaction();
-        changes(l, o);
-        ::_exit(0);
-    } catch (...) {
-    }
-    ::_exit(2);
-}
-
 // Opening the table for writing fails as it does for a file without write permission.
 class WriteProtected final : public ForwardingFileSystem {
   public:
@@ -382,37 +271,11 @@ TEST(ReliabilityJournal, ATransactionOfARunningProgramIsLeftAlone) {
         SCOPED_TRACE(commits ? "the program commits, then is killed" : "the program is killed");
         const Tables t;
         const Tables::State before = t.state();
-        int up[2], down[2];
-        ASSERT_EQ(::pipe(up), 0);
-        ASSERT_EQ(::pipe(down), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(up[0]);
-            ::close(down[1]);
-            try {
-                Database db("dbGorn", t.dir.path());
-                Table l;
-                openOn(l, "dbGorn", "LINES");
-                db.startTransaction();
-                appendRow(l, 1001);
-                editRow(l, 6, "Running 6");
-                (void)!::write(up[1], "r", 1);
-                char c = 0;
-                if (::read(down[0], &c, 1) == 1 && c == 'c') {
-                    db.commit();
-                    (void)!::write(up[1], "c", 1);
-                }
-                while (::read(down[0], &c, 1) == 1) {
-                }  // until killed
-            } catch (...) {
-            }
-            ::_exit(2);
-        }
-        ::close(up[1]);
-        ::close(down[0]);
-        char c = 0;
-        ASSERT_EQ(::read(up[0], &c, 1), 1);
+        RunningChild child(t.dir.path(), [](Table& l) {
+            appendRow(l, 1001);
+            editRow(l, 6, "Running 6");
+        });
+        ASSERT_TRUE(child.started());
         Table reader;
         openOn(reader, t.dir.path(), "LINES");
         EXPECT_TRUE(reader.findKey({"1001"})) << "its uncommitted append is read";
@@ -424,14 +287,9 @@ TEST(ReliabilityJournal, ATransactionOfARunningProgramIsLeftAlone) {
         }
         EXPECT_EQ(journalsIn(t.dir.path()), 1u) << "its journal stays";
         if (commits) {
-            ASSERT_EQ(::write(down[1], "c", 1), 1);
-            ASSERT_EQ(::read(up[0], &c, 1), 1);
+            ASSERT_TRUE(child.commit());
         }
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ::close(up[0]);
-        ::close(down[1]);
+        child.kill();
         Table second;
         openOn(second, t.dir.path(), "LINES");  // the reader still has the table open
         EXPECT_EQ(journalsIn(t.dir.path()), 0u);
