@@ -32,9 +32,10 @@ struct Transaction {
 };
 
 // Opens both tables through a connection on folder, calls armed(), runs the transactions and
-// closes everything; after each transaction ended(), if given.
+// closes everything; right before each commit or rollback ending(), after it ended(), if given.
 void runTransactions(const std::string& folder, const std::vector<Transaction>& txs,
-                     const std::function<void()>& armed, const std::function<void()>& ended = {}) {
+                     const std::function<void()>& armed, const std::function<void()>& ended = {},
+                     const std::function<void()>& ending = {}) {
     Database db("dbGorn", folder);
     Table lines, other;
     openOn(lines, "dbGorn", "LINES");
@@ -43,6 +44,7 @@ void runTransactions(const std::string& folder, const std::vector<Transaction>& 
     for (const auto& tx : txs) {
         db.startTransaction();
         tx.changes(lines, other);
+        if (ending) ending();
         if (tx.commit)
             db.commit();
         else
@@ -54,14 +56,17 @@ void runTransactions(const std::string& folder, const std::vector<Transaction>& 
     db.disconnect();
 }
 
-// Appends, an edit of an old record and of an appended one, a delete; and an append to a
-// second table.
-const auto kMixed = [](Table& l, Table& o) {
+// New records: an append (the journal's first entry) and an edit of the appended record.
+const auto kNewRecords = [](Table& l, Table&) {
     appendRow(l, 1001);
-    editRow(l, 6, "Edited 6");
-    deleteRow(l, 7);
     editRow(l, 1001, "Edited 1001");
-    appendRow(o, 2001);
+};
+
+// Records that were there: an edit (the journal's first entry), and a delete in a second
+// table.
+const auto kOldRecords = [](Table& l, Table& o) {
+    editRow(l, 6, "Edited 6");
+    deleteRow(o, 3);
 };
 
 // Ends the process as a kill would, right after the journal's next write has written part of
@@ -98,9 +103,15 @@ class TearingFileSystem final : public ForwardingFileSystem {
 
 }  // namespace
 
+// Where a sweep begins: the kills before lie in the same operations of another case (one that
+// runs the same transactions and ends the last one the other way, or runs its first one
+// alone), which sweeps them.
+enum class From { Start, LastEnd, LastTransaction };
+
 struct SweepCase {
     const char* name;
     std::vector<Transaction> txs;
+    From from = From::Start;
 };
 
 void PrintTo(const SweepCase& c, std::ostream* os) {
@@ -110,7 +121,8 @@ void PrintTo(const SweepCase& c, std::ostream* os) {
 class KillSweep : public ::testing::TestWithParam<SweepCase> {};
 
 // The child is killed right before the n-th file operation (through the file seam: what it
-// wrote stays, nothing after runs) from the first change to the end of the disconnect.
+// wrote stays, nothing after runs) from the first change (or where the case begins) to the end
+// of the disconnect.
 TEST_P(KillSweep, EveryTableIsAsBeforeATransactionOrAsAfterItsCommit) {
     const SweepCase& c = GetParam();
     const Tables start;
@@ -125,9 +137,10 @@ TEST_P(KillSweep, EveryTableIsAsBeforeATransactionOrAsAfterItsCommit) {
     if (c.txs.back().commit) {
         ASSERT_NE(states.front(), states.back()) << "the transactions changed nothing";
     }
-    // The file operations, and how many of them lie before the end of each transaction.
+    // The file operations, and how many of them lie before the end of each transaction and
+    // before each commit or rollback.
     long total = 0;
-    std::vector<long> ends;
+    std::vector<long> ends, endings;
     {
         dbetest::ScratchDir dir(memoryFolder());
         dbetest::copyFiles(start.dir.path(), dir.path());
@@ -136,12 +149,15 @@ TEST_P(KillSweep, EveryTableIsAsBeforeATransactionOrAsAfterItsCommit) {
             dbe::testing::ScopedFileSystem use(fs);
             runTransactions(
                 dir.path(), c.txs, [&] { fs.arm(0, Fault::Kill); },
-                [&] { ends.push_back(fs.calls()); });
+                [&] { ends.push_back(fs.calls()); }, [&] { endings.push_back(fs.calls()); });
         }
         total = fs.calls();
     }
-    ASSERT_GT(total, 0);
-    for (long n = 1; n <= total; ++n) {
+    const long first = c.from == From::LastEnd           ? endings.back() + 1
+                       : c.from == From::LastTransaction ? ends[ends.size() - 2] + 1
+                                                         : 1;
+    ASSERT_GT(total, first);
+    for (long n = first; n <= total; ++n) {
         SCOPED_TRACE(::testing::Message()
                      << "killed before file operation " << n << " of " << total);
         dbetest::ScratchDir dir(memoryFolder());
@@ -167,23 +183,25 @@ TEST_P(KillSweep, EveryTableIsAsBeforeATransactionOrAsAfterItsCommit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Journal, KillSweep,
-                         ::testing::Values(SweepCase{"Committed", {{kMixed, true}}},
-                                           SweepCase{"RolledBack", {{kMixed, false}}},
-                                           SweepCase{"TwoCommitted",
-                                                     {{[](Table& l, Table& o) {
-                                                           appendRow(l, 1001);
-                                                           editRow(o, 3, "Edited 3");
-                                                       },
-                                                       true},
-                                                      {[](Table& l, Table&) {
-                                                           deleteRow(l, 11);
-                                                           appendRow(l, 1002);
-                                                       },
-                                                       true}}}),
-                         [](const ::testing::TestParamInfo<SweepCase>& p) {
-                             return std::string(p.param.name);
-                         });
+// Small transactions, so that each sweep stays short, which together go through every kind of
+// file operation: the journal made and written (its first entry an append or a change), a
+// second table joining, appends, edits and deletes written and undone, the commit, the cut of
+// the room, a second transaction over the first one's entries, the disconnect.
+INSTANTIATE_TEST_SUITE_P(
+    Journal, KillSweep,
+    ::testing::Values(SweepCase{"NewRecordsCommitted", {{kNewRecords, true}}},
+                      SweepCase{"NewRecordsRolledBack", {{kNewRecords, false}}, From::LastEnd},
+                      SweepCase{"OldRecordsCommitted", {{kOldRecords, true}}},
+                      SweepCase{"OldRecordsRolledBack", {{kOldRecords, false}}, From::LastEnd},
+                      SweepCase{"TwoCommitted",
+                                {{kNewRecords, true},
+                                 {[](Table& l, Table&) {
+                                      deleteRow(l, 11);
+                                      appendRow(l, 1002);
+                                  },
+                                  true}},
+                                From::LastTransaction}),
+    [](const ::testing::TestParamInfo<SweepCase>& p) { return std::string(p.param.name); });
 
 // The journal's next write, or the next write of a record, is cut short by the end of its
 // program: the torn entry is recognised and ignored (the change it was to describe was never
