@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -171,26 +172,35 @@ Contents read(const File& file) {
     if (c.number_ == 0) return c;
     c.open = true;
     c.runs_.push_back(kHeaderSize);
-    std::vector<uint8_t> e(kEntryHead);
+    // The entries are read a run at a time into one buffer (a read that large skips the file's
+    // mapping, which would keep every page read in memory).
+    std::vector<uint8_t> buffer;
+    uint64_t bufferAt = 0;
+    auto bytesAt = [&](uint64_t at, size_t n) {
+        if (at < bufferAt || at + n > bufferAt + buffer.size()) {
+            buffer.resize(
+                static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(n, kRun), size - at)));
+            file.read(at, buffer.data(), buffer.size());
+            bufferAt = at;
+        }
+        return buffer.data() + (at - bufferAt);
+    };
     for (uint64_t at = kHeaderSize; size - at >= kEntryMin;) {
         // The head bounds what is read of an entry: a length no entry of its kind has is the
         // end of the journal, whatever follows.
-        file.read(at, e.data(), kEntryHead);
-        const size_t len = expectedLength(e.data(), c.tables, false);
-        if (len == 0 || getU32(e.data()) != len || len > size - at) break;
-        e.resize(len);
-        file.read(at + kEntryHead, e.data() + kEntryHead, len - kEntryHead);
-        if (!checks(e.data(), len, c.number_, c.tables, false)) break;
+        const size_t len = expectedLength(bytesAt(at, kEntryHead), c.tables, false);
+        if (len == 0 || len > size - at) break;
+        const uint8_t* e = bytesAt(at, len);
+        if (!checks(e, len, c.number_, c.tables, false)) break;
         const auto kind = static_cast<Kind>(e[4]);
         if (kind == Kind::Table) {
-            TableEntry t = tableOf(e.data(), len);
+            TableEntry t = tableOf(e, len);
             if (t.recordLen == 0) break;
             c.tables.push_back(std::move(t));
             c.done.push_back(false);
         } else if (kind == Kind::Done) {
-            c.done[getU16(e.data() + 6)] = true;
+            c.done[getU16(e + 6)] = true;
         }
-        e.resize(kEntryHead);
         at += len;
         c.end = at;
         if (at - c.runs_.back() >= kRun) c.runs_.push_back(at);

@@ -33,10 +33,10 @@
 // with a journal's name is taken for one, and only when it starts with the header, or, no
 // longer than a header, holds zeros alone (its maker ended before it wrote the header; the
 // first write of a new file goes to it directly, so a new journal is never longer than that
-// without its header). Any other file is left as it is. A journal is read as a stream: the
-// length and kind of an entry bound what is read of it, so that a file is read no further than
-// one entry beyond its last valid one, and memory stays within a few megabytes whatever the
-// file's size (Contents).
+// without its header). Any other file is left as it is. A journal is read as a stream, a
+// megabyte at a time: the kind of an entry bounds its length, so that a file is read no
+// further than a megabyte beyond its last valid entry, and memory stays within a few
+// megabytes whatever the file's size (Contents).
 //
 // Durability: the file is synced, and its folder, once when it is made, so that after a power
 // failure the journal is there to be found. The entries and the commit are not synced (a sync

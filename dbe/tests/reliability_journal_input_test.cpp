@@ -157,6 +157,25 @@ int statusOfChild(const std::function<int()>& f) {
     }
 }
 
+// The growth of the peak memory (kilobytes) of a child process over f; -1 when f fails.
+long peakGrowthInChild(const std::function<void()>& f) {
+    int out[2];
+    if (::pipe(out) != 0) return -1;
+    const int status = statusOfChild([&] {
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_SELF, &before);
+        f();
+        ::getrusage(RUSAGE_SELF, &after);
+        const long grown = after.ru_maxrss - before.ru_maxrss;
+        return ::write(out[1], &grown, sizeof grown) == sizeof grown ? 0 : 1;
+    });
+    ::close(out[1]);
+    long grown = -1;
+    if (::read(out[0], &grown, sizeof grown) != ssize_t(sizeof grown) || status != 0) grown = -1;
+    ::close(out[0]);
+    return grown;
+}
+
 }  // namespace
 
 // A dead journal that this program cannot end (write it, so that it is never applied again) is
@@ -494,7 +513,7 @@ TEST(ReliabilityJournalInput, AJournalOfManyRunsIsWalkedNewestFirst) {
 
 // A journal of 4 GiB (sparse: it costs no disk) with a valid header, one change and garbage
 // after it is read no further than its entries: the open that rolls it back stays within a
-// few megabytes of memory.
+// few megabytes of memory. So does a walk over 64 MB of entries.
 TEST(ReliabilityJournalInput, AHugeJournalIsReadAsAStream) {
     const Tables t;
     const std::string original = recordBytes(t.lines, 6);
@@ -512,26 +531,37 @@ TEST(ReliabilityJournalInput, AHugeJournalIsReadAsAStream) {
         f->write(end, garbage.data(), garbage.size());
     }
     fs::resize_file(path, uint64_t(4) << 30);
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    // The growth of the peak memory of a child over the connect and the open.
-    const int status = statusOfChild([&] {
-        rusage before{}, after{};
-        ::getrusage(RUSAGE_SELF, &before);
+    const long opening = peakGrowthInChild([&] {
         Database db("dbGorn", t.dir.path());
         db.connect();
         Table lines;
         openOn(lines, "dbGorn", "LINES");
-        ::getrusage(RUSAGE_SELF, &after);
-        const long grown = after.ru_maxrss - before.ru_maxrss;  // kilobytes
-        return ::write(out[1], &grown, sizeof grown) == sizeof grown ? 0 : 1;
     });
-    ::close(out[1]);
-    long grown = -1;
-    ASSERT_EQ(::read(out[0], &grown, sizeof grown), ssize_t(sizeof grown));
-    ::close(out[0]);
-    ASSERT_EQ(status, 0);
-    EXPECT_LT(grown, 64 * 1024) << "kilobytes";
+    EXPECT_GE(opening, 0) << "the open failed";
+    EXPECT_LT(opening, 64 * 1024) << "kilobytes";
     EXPECT_EQ(recordBytes(t.lines, 6), original) << "its change is rolled back";
     EXPECT_EQ(journalsIn(t.dir.path()), 0u);
+
+    // Entries of 2 016 bytes: each smaller than a read that skips the file's mapping.
+    const std::string record(1000, 'r');
+    size_t changes = 0;
+    {
+        auto j = journal::JournalFile::create(t.dir.path(), "dbGorn");
+        j->addTable(0, "BIG.dbf", uint16_t(record.size()), 0);
+        for (size_t n = 0; n < (64u << 20) / (2 * record.size()); ++n, ++changes)
+            j->addChange(0, 1, reinterpret_cast<const uint8_t*>(record.data()),
+                         reinterpret_cast<const uint8_t*>(record.data()), record.size());
+        j->keep();
+        const std::string big = j->path();
+        j.reset();
+        size_t walked = 0;
+        const long walking = peakGrowthInChild([&] {
+            auto f = posixFileSystem().open(big, OpenMode::ReadOnly);
+            journal::read(*f).newestFirst([&](const journal::Change&) { ++walked; });
+            if (walked != changes) throw std::runtime_error("changes missed");
+        });
+        EXPECT_GE(walking, 0) << "the walk failed";
+        EXPECT_LT(walking, 32 * 1024) << "kilobytes";
+        fs::remove(big);
+    }
 }
