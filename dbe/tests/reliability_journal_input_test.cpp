@@ -28,55 +28,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isJournalFile(const std::string& path) {
-    return path.ends_with(".jnl");
+using JournalFaults = dbe::testing::RefusingFileSystem;
+
+// Faults of the journals of a folder.
+JournalFaults journalFaults() {
+    return JournalFaults([](const std::string& path) { return path.ends_with(".jnl"); });
 }
-
-// Refuses, for the journals, what a file system refuses to a program without the rights to
-// them (running as root, the tests cannot take the rights away), or makes their reads or
-// writes fail.
-class JournalFaults final : public ForwardingFileSystem {
-  public:
-    bool refuseWriteOpen = false;  // write-protected
-    bool refuseOpen = false;       // not even readable
-    bool refuseRemove = false;     // another user's in a folder with the sticky bit
-    bool failWrites = false;
-    bool failReads = false;
-
-    std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
-        if (!isJournalFile(path)) return posixFileSystem().open(path, mode);
-        if (refuseOpen || (refuseWriteOpen && mode != OpenMode::ReadOnly))
-            throw Error(code::FileNoAccess, {"File: " + path, "open: Permission denied"});
-        return std::make_unique<Handle>(posixFileSystem().open(path, mode), *this);
-    }
-    bool remove(const std::string& path) override {
-        if (isJournalFile(path) && refuseRemove) return false;
-        return posixFileSystem().remove(path);
-    }
-
-  private:
-    class Handle final : public ForwardingFile {
-      public:
-        Handle(std::unique_ptr<File> f, JournalFaults& fs)
-            : ForwardingFile(std::move(f)), fs_(fs) {}
-        void read(uint64_t off, void* buf, size_t n) const override {
-            if (fs_.failReads)
-                throw Error(code::ReadError, {"File: " + path(), "read: Input/output error"});
-            inner().read(off, buf, n);
-        }
-        const uint8_t* view(uint64_t off, size_t n) const override {
-            return fs_.failReads ? nullptr : inner().view(off, n);
-        }
-        void write(uint64_t off, const void* buf, size_t n) override {
-            if (fs_.failWrites)
-                throw Error(code::WriteError, {"File: " + path(), "write: Input/output error"});
-            inner().write(off, buf, n);
-        }
-
-      private:
-        JournalFaults& fs_;
-    };
-};
 
 std::vector<std::string> journalFiles(const std::string& folder) {
     std::vector<std::string> out;
@@ -209,7 +166,7 @@ TEST(ReliabilityJournalInput, AJournalIsAppliedOnlyWhereItCanBeEnded) {
         const std::vector<std::string> journal = journalFiles(t.dir.path());
         ASSERT_EQ(journal.size(), 1u);
         {
-            JournalFaults faults;
+            JournalFaults faults = journalFaults();
             c.fault(faults);
             dbe::testing::ScopedFileSystem use(faults);
             expectConnects(t.dir.path());
@@ -313,7 +270,7 @@ TEST(ReliabilityJournalInput, ADeadJournalThatCannotBeReadHoldsBackEveryTableOfI
         const std::vector<std::string> journal = journalFiles(t.dir.path());
         ASSERT_EQ(journal.size(), 1u);
         {
-            JournalFaults faults;
+            JournalFaults faults = journalFaults();
             c.fault(faults);
             dbe::testing::ScopedFileSystem use(faults);
             expectConnects(t.dir.path());
@@ -336,7 +293,7 @@ TEST(ReliabilityJournalInput, ADeadJournalThatCannotBeReadHoldsBackEveryTableOfI
         RunningChild child(t.dir.path(), [](Table& l) { editRow(l, 6, "Running 6"); });
         ASSERT_TRUE(child.started());
         {
-            JournalFaults faults;
+            JournalFaults faults = journalFaults();
             faults.refuseOpen = true;
             dbe::testing::ScopedFileSystem use(faults);
             EXPECT_EQ(openError(t.dir.path(), "OTHER"), "");
@@ -437,7 +394,7 @@ TEST(ReliabilityJournalInput, AJournalNameThatIsNoRegularFileMakesNobodyWait) {
     const Tables::State before = t.state();
     // A program that cannot write the FIFO would open it for reading.
     EXPECT_EQ(statusOfChild([&] {
-                  JournalFaults faults;
+                  JournalFaults faults = journalFaults();
                   faults.refuseWriteOpen = true;
                   dbe::testing::ScopedFileSystem use(faults);
                   Database db("dbGorn", t.dir.path());

@@ -260,26 +260,6 @@ TEST(ReliabilityJournal, ATornJournalEntryOrRecordIsRolledBack) {
     }
 }
 
-namespace {
-
-// Opening the table for writing fails as it does for a file without write permission.
-class WriteProtected final : public ForwardingFileSystem {
-  public:
-    explicit WriteProtected(std::string path) : path_(std::move(path)) { setFileSystem(this); }
-    ~WriteProtected() override { setFileSystem(nullptr); }
-    std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
-        if (mode != OpenMode::ReadOnly &&
-            SharedTable::realPath(path) == SharedTable::realPath(path_))
-            throw Error(code::FileNoAccess, {"File: " + path, "open: Permission denied"});
-        return posixFileSystem().open(path, mode);
-    }
-
-  private:
-    std::string path_;
-};
-
-}  // namespace
-
 // A transaction open in a program that is running is nobody else's to roll back: other
 // programs read its changes (dirty read) and leave its journal; once the program is killed
 // the next open rolls it back, while another table object of the reader still has the table
@@ -340,7 +320,12 @@ TEST(ReliabilityJournal, ATableThatCannotBeRolledBackYetDoesNotOpen) {
                 0);
     const std::string left = rawRecords(t.lines);
     {
-        const WriteProtected protectedLines(t.lines);
+        // Opening the table for writing fails as it does for a file without write permission.
+        dbe::testing::RefusingFileSystem protectedLines([&](const std::string& path) {
+            return SharedTable::realPath(path) == SharedTable::realPath(t.lines);
+        });
+        protectedLines.refuseWriteOpen = true;
+        const dbe::testing::ScopedFileSystem use(protectedLines);
         Table other;
         openOn(other, t.dir.path(), "OTHER");
         ASSERT_TRUE(other.findKey({"2"}));
