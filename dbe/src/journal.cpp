@@ -147,11 +147,10 @@ bool isJournalName(const std::string& name, long* pid) {
             ++at;
         const size_t n = at - from;
         if (n == 0 || (hex && n != 8) || n > 20) return false;
-        if (end) {
-            if (at >= stem.size() || stem[at] != end) return false;
-            ++at;
-        }
-        return at <= stem.size();
+        if (!end) return true;
+        if (at >= stem.size() || stem[at] != end) return false;
+        ++at;
+        return true;
     };
     const size_t pidAt = at;
     if (!part(false, '-') || !part(true, '-') || !part(false, 0) || at != stem.size()) return false;
@@ -320,10 +319,8 @@ std::unique_ptr<JournalFile> JournalFile::takeOver(const std::string& path) {
     if (!headed && (size > kHeaderSize || !blank(header, kHeaderSize))) return nullptr;
     std::unique_ptr<JournalFile> j(new JournalFile(path, std::move(file)));
     j->readOnly_ = std::move(readOnly);
-    if (headed) {
-        j->number_ = getU64(header + kNumberOffset);
-        j->end_ = journal::read(*j->file_).end;
-    }
+    // Where its next entry goes is found when it is read (or before the first one is added).
+    if (headed) j->number_ = getU64(header + kNumberOffset);
     return j;
 }
 
@@ -347,6 +344,7 @@ void JournalFile::start() {
 void JournalFile::add(Kind kind, uint16_t table, uint32_t recno, const uint8_t* a, size_t aLen,
                       const uint8_t* b, size_t bLen) {
     start();
+    if (end_ < kHeaderSize) (void)read();
     const size_t len = kEntryMin + aLen + bLen;
     entry_.resize(len);
     uint8_t* e = entry_.data();
@@ -392,8 +390,10 @@ void JournalFile::end() {
     end_ = kHeaderSize;
 }
 
-Contents JournalFile::read() const {
-    return journal::read(*file_);
+Contents JournalFile::read() {
+    Contents c = journal::read(*file_);
+    if (number_) end_ = c.end;
+    return c;
 }
 
 }  // namespace dbe::journal

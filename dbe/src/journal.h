@@ -141,7 +141,8 @@ class JournalFile {
     // The commit point (or the end of a rollback): no transaction is open.
     void end();
 
-    Contents read() const;
+    // Reads the file (and takes in where its next entry goes).
+    Contents read();
 
     // Leaves the file where it is when destroyed (with an open transaction still to roll
     // back by the next program that takes it over).
@@ -159,7 +160,7 @@ class JournalFile {
     bool keep_ = false;
     uint64_t number_ = 0;  // of the open transaction, 0 when none is open
     uint64_t last_ = 0;    // the last number used
-    uint64_t end_ = 0;     // where the next entry goes
+    uint64_t end_ = 0;     // where the next entry goes (0: not read yet)
     std::vector<uint8_t> entry_;
 };
 
