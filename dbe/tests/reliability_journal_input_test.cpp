@@ -87,8 +87,9 @@ std::string writeJournal(const std::string& folder, uint32_t count, uint32_t rec
     return path;
 }
 
-// Runs f in a child process: its exit status, or -1 when it has not ended within a minute (it
-// is killed then), so that a hang fails the test instead of stopping it.
+// Runs f in a child process: its exit status, or -1 when it has not ended within 90 seconds
+// (it is killed then; it needs a fraction of a second even on a busy machine), so that a hang
+// fails the test instead of stopping it.
 int statusOfChild(const std::function<int()>& f) {
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -99,7 +100,7 @@ int statusOfChild(const std::function<int()>& f) {
         }
         ::_exit(status);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     for (;;) {
         int status = 0;
         const pid_t r = ::waitpid(pid, &status, WNOHANG);
