@@ -53,9 +53,14 @@ struct Database::Impl final : RecordObserver {
             file = fileNameOf(file);  // enlisted through another spelling of the folder
         // The recovery finds the table by this name in the folder of the journal.
         if (!journal::isTableName(file))
-            throw Error(code::InvalidParam, {"Table: " + t.path(), "Database: " + name,
-                                             "a table outside the folder of the database cannot "
-                                             "take part in its transactions"});
+            throw Error(code::InvalidParam,
+                        {"Table: " + t.path(), "Database: " + name,
+                         file.size() > journal::kMaxName
+                             ? "a table whose name in the folder of the database is longer than " +
+                                   std::to_string(journal::kMaxName) +
+                                   " bytes cannot take part in its transactions"
+                             : "a table outside the folder of the database cannot take part in "
+                               "its transactions"});
         const auto number = static_cast<uint16_t>(logged.size());
         writeJournal(t, [&] {
             if (!journal) journal = journal::JournalFile::create(folder, name);
@@ -151,14 +156,12 @@ struct Database::Impl final : RecordObserver {
             std::vector<uint16_t> done;
             try {
                 const journal::Contents c = journal->read();
-                for (size_t k = 0; k < logged.size() && k < c.tables.size(); ++k) {
-                    try {
-                        const auto number = static_cast<uint16_t>(k);
-                        journal::undoTable(*logged[k], c, number, journal::Undo::Rollback);
-                        done.push_back(number);
-                    } catch (...) {
-                        if (!failed) failed = std::current_exception();
-                    }
+                const auto errors = journal::undoTables(c, logged, journal::Undo::Rollback);
+                for (size_t k = 0; k < logged.size() && k < errors.size(); ++k) {
+                    if (!errors[k])
+                        done.push_back(static_cast<uint16_t>(k));
+                    else if (!failed)
+                        failed = errors[k];
                 }
             } catch (...) {
                 if (!failed) failed = std::current_exception();

@@ -1,9 +1,15 @@
 #include "journal.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
-
-#include <zlib.h>
 
 #include "crash_safety.h"
 #include "dbe/error.h"
@@ -20,6 +26,8 @@ constexpr size_t kEntryHead = 12;  // length, kind, 0, table, record number
 constexpr size_t kEntryMin = kEntryHead + 4;
 // A journal that grew larger than this is cut back when its transaction ends.
 constexpr uint64_t kKeepSize = 1 << 20;
+// A walk over the changes reads the entries in runs of at least this many bytes, newest first.
+constexpr uint64_t kRun = 1 << 20;
 
 void putU64(uint8_t* p, uint64_t v) {
     for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -50,28 +58,65 @@ uint64_t firstNumber() {
     return (uint64_t(rd()) << 32 | rd()) | 1;
 }
 
-std::vector<uint8_t> readAll(const File& f) {
-    std::vector<uint8_t> bytes(static_cast<size_t>(f.size()));
-    if (!bytes.empty()) f.read(0, bytes.data(), bytes.size());
-    return bytes;
+bool isHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
 }
 
-// The first bytes of a journal whose maker ended before it wrote its header are zeros.
-bool blankStart(const std::vector<uint8_t>& bytes) {
-    const size_t n = bytes.size() < kHeaderSize ? bytes.size() : kHeaderSize;
+// The length an entry of this head must have to be one of the journal's; 0 when none may.
+// tables: those of the entries before it, or (known) all of the journal's.
+size_t expectedLength(const uint8_t* e, const std::vector<TableEntry>& tables, bool known) {
+    const uint32_t len = getU32(e);
+    const auto kind = static_cast<Kind>(e[4]);
+    const uint16_t table = getU16(e + 6);
+    if (e[5] != 0) return 0;
+    if (kind == Kind::Table && known)
+        return table < tables.size() ? kEntryMin + 2 + tables[table].name.size() : 0;
+    if (kind == Kind::Table)
+        return table == tables.size() && len >= kEntryMin + 3 && len <= kEntryMin + 2 + kMaxName
+                   ? len
+                   : 0;
+    if (table >= tables.size()) return 0;
+    const size_t rl = tables[table].recordLen;
+    switch (kind) {
+        case Kind::Append:
+            return kEntryMin + rl;
+        case Kind::Change:
+            return kEntryMin + 2 * rl;
+        case Kind::Done:
+            return kEntryMin;
+        default:
+            return 0;
+    }
+}
+
+// Whether the len bytes at e are a whole entry of the journal (its length, kind and checksum).
+bool checks(const uint8_t* e, size_t len, uint64_t number, const std::vector<TableEntry>& tables,
+            bool known) {
+    return len >= kEntryMin && getU32(e) == len && expectedLength(e, tables, known) == len &&
+           getU32(e + len - 4) == entryCrc(number, e, len - 4);
+}
+
+// The table a Table entry names (recordLen 0 when it names none that may take part).
+TableEntry tableOf(const uint8_t* e, size_t len) {
+    TableEntry t;
+    t.recordLen = getU16(e + kEntryHead);
+    t.countAtStart = getU32(e + 8);
+    t.name.assign(reinterpret_cast<const char*>(e + kEntryHead + 2), len - kEntryMin - 2);
+    if (!isTableName(t.name)) t.recordLen = 0;
+    return t;
+}
+
+bool blank(const uint8_t* p, size_t n) {
     for (size_t i = 0; i < n; ++i)
-        if (bytes[i]) return false;
+        if (p[i]) return false;
     return true;
-}
-
-bool isJournal(const std::vector<uint8_t>& bytes) {
-    return bytes.size() >= kHeaderSize && std::memcmp(bytes.data(), kMagic, 8) == 0;
 }
 
 }  // namespace
 
 bool isTableName(const std::string& name) {
-    if (name.empty() || name.front() == kPathSeparator || name.back() == kPathSeparator)
+    if (name.empty() || name.size() > kMaxName || name.front() == kPathSeparator ||
+        name.back() == kPathSeparator)
         return false;
     for (size_t at = 0; at <= name.size();) {
         size_t end = name.find(kPathSeparator, at);
@@ -83,59 +128,124 @@ bool isTableName(const std::string& name) {
     return true;
 }
 
-Contents parse(std::vector<uint8_t> bytes) {
+// <label>.<process id>-<salt>-<serial>.jnl, as create() and recovery::uniqueId() make it.
+bool isJournalName(const std::string& name, long* pid) {
+    const std::string suffix = kSuffix;
+    if (name.size() <= suffix.size() ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string stem = name.substr(0, name.size() - suffix.size());
+    const size_t dot = stem.find('.');
+    if (dot == 0 || dot == std::string::npos ||
+        fileLabel(stem.substr(0, dot)) != stem.substr(0, dot))
+        return false;
+    size_t at = dot + 1;
+    // A run of digits (hex: the salt's eight) ending at the next '-' or the end.
+    auto part = [&](bool hex, char end) {
+        const size_t from = at;
+        while (at < stem.size() && (hex ? isHex(stem[at]) : stem[at] >= '0' && stem[at] <= '9'))
+            ++at;
+        const size_t n = at - from;
+        if (n == 0 || (hex && n != 8) || n > 20) return false;
+        if (!end) return true;
+        if (at >= stem.size() || stem[at] != end) return false;
+        ++at;
+        return true;
+    };
+    const size_t pidAt = at;
+    if (!part(false, '-') || !part(true, '-') || !part(false, 0) || at != stem.size()) return false;
+    if (pid) *pid = std::strtol(stem.c_str() + pidAt, nullptr, 10);
+    return true;
+}
+
+Contents read(const File& file) {
     Contents c;
-    c.bytes = std::move(bytes);
-    const std::vector<uint8_t>& b = c.bytes;
-    if (!isJournal(b)) return c;
-    const uint64_t number = getU64(b.data() + kNumberOffset);
+    c.file_ = &file;
+    const uint64_t size = file.size();
+    if (size < kHeaderSize) return c;
+    uint8_t header[kHeaderSize];
+    file.read(0, header, kHeaderSize);
+    if (std::memcmp(header, kMagic, 8) != 0) return c;
     c.end = kHeaderSize;
-    if (number == 0) return c;
+    c.number_ = getU64(header + kNumberOffset);
+    if (c.number_ == 0) return c;
     c.open = true;
-    for (size_t at = kHeaderSize; b.size() - at >= kEntryMin;) {
-        const uint8_t* e = b.data() + at;
-        const uint32_t len = getU32(e);
-        if (len < kEntryMin || len > b.size() - at) break;
-        if (getU32(e + len - 4) != entryCrc(number, e, len - 4)) break;
-        const auto kind = static_cast<Kind>(e[4]);
-        const uint16_t table = getU16(e + 6);
-        const uint32_t recno = getU32(e + 8);
-        const size_t body = len - kEntryMin;
-        const size_t data = at + kEntryHead;
-        bool ok = false;
-        if (kind == Kind::Table) {
-            ok = table == c.tables.size() && body >= 2;
-            if (ok) {
-                TableEntry t;
-                t.recordLen = getU16(e + kEntryHead);
-                t.countAtStart = recno;
-                t.name.assign(reinterpret_cast<const char*>(e + kEntryHead + 2), body - 2);
-                ok = t.recordLen > 0 && isTableName(t.name);
-                c.tables.push_back(std::move(t));
-                c.done.push_back(false);
-            }
-        } else if (table < c.tables.size()) {
-            const size_t rl = c.tables[table].recordLen;
-            if (kind == Kind::Append && body == rl) {
-                c.changes.push_back({kind, table, recno, 0, data});
-                ok = true;
-            } else if (kind == Kind::Change && body == 2 * rl) {
-                c.changes.push_back({kind, table, recno, data, data + rl});
-                ok = true;
-            } else if (kind == Kind::Done && body == 0) {
-                c.done[table] = true;
-                ok = true;
-            }
+    c.runs_.push_back(kHeaderSize);
+    // The entries are read a run at a time into one buffer (a read that large skips the file's
+    // mapping, which would keep every page read in memory).
+    std::vector<uint8_t> buffer;
+    uint64_t bufferAt = 0;
+    auto bytesAt = [&](uint64_t at, size_t n) {
+        if (at < bufferAt || at + n > bufferAt + buffer.size()) {
+            buffer.resize(
+                static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(n, kRun), size - at)));
+            file.read(at, buffer.data(), buffer.size());
+            bufferAt = at;
         }
-        if (!ok) break;
+        return buffer.data() + (at - bufferAt);
+    };
+    for (uint64_t at = kHeaderSize; size - at >= kEntryMin;) {
+        // The head bounds what is read of an entry: a length no entry of its kind has is the
+        // end of the journal, whatever follows.
+        const size_t len = expectedLength(bytesAt(at, kEntryHead), c.tables, false);
+        if (len == 0 || len > size - at) break;
+        const uint8_t* e = bytesAt(at, len);
+        if (!checks(e, len, c.number_, c.tables, false)) break;
+        const auto kind = static_cast<Kind>(e[4]);
+        if (kind == Kind::Table) {
+            TableEntry t = tableOf(e, len);
+            if (t.recordLen == 0) break;
+            c.tables.push_back(std::move(t));
+            c.done.push_back(false);
+        } else if (kind == Kind::Done) {
+            c.done[getU16(e + 6)] = true;
+        }
         at += len;
         c.end = at;
+        if (at - c.runs_.back() >= kRun) c.runs_.push_back(at);
     }
     return c;
 }
 
-JournalFile::JournalFile(std::string path, std::unique_ptr<File> file, bool writable)
-    : path_(std::move(path)), file_(std::move(file)), writable_(writable), last_(firstNumber()) {}
+void Contents::newestFirst(const std::function<void(const Change&)>& visit) const {
+    std::vector<uint8_t> run;
+    std::vector<uint32_t> changes;  // where the run's changes begin in it
+    for (size_t i = runs_.size(); i-- > 0;) {
+        const uint64_t from = runs_[i], to = i + 1 < runs_.size() ? runs_[i + 1] : end;
+        if (from >= to) continue;
+        run.resize(static_cast<size_t>(to - from));
+        file_->read(from, run.data(), run.size());
+        changes.clear();
+        for (size_t at = 0; at < run.size();) {
+            const uint8_t* e = run.data() + at;
+            const size_t len = run.size() - at >= kEntryMin ? getU32(e) : 0;
+            if (len > run.size() - at || !checks(e, len, number_, tables, true))
+                throw Error(code::ReadError,
+                            {"File: " + file_->path(), "the journal changed while it was read"});
+            const auto kind = static_cast<Kind>(e[4]);
+            if (kind == Kind::Append || kind == Kind::Change)
+                changes.push_back(static_cast<uint32_t>(at));
+            at += len;
+        }
+        for (size_t k = changes.size(); k-- > 0;) {
+            const uint8_t* e = run.data() + changes[k];
+            Change ch;
+            ch.kind = static_cast<Kind>(e[4]);
+            ch.table = getU16(e + 6);
+            ch.recno = getU32(e + 8);
+            if (ch.kind == Kind::Change) {
+                ch.before = e + kEntryHead;
+                ch.after = ch.before + tables[ch.table].recordLen;
+            } else {
+                ch.after = e + kEntryHead;
+            }
+            visit(ch);
+        }
+    }
+}
+
+JournalFile::JournalFile(std::string path, std::unique_ptr<File> file)
+    : path_(std::move(path)), file_(std::move(file)), last_(firstNumber()) {}
 
 JournalFile::~JournalFile() {
     // Removed while still held, so that nobody takes over a journal on its way out.
@@ -153,7 +263,7 @@ std::unique_ptr<JournalFile> JournalFile::create(const std::string& folder,
         // A program recovering the folder may hold the new empty file for a moment, and
         // removes it: try another name.
         if (!file->tryLock(LockMode::Exclusive)) continue;
-        std::unique_ptr<JournalFile> j(new JournalFile(path, std::move(file), true));
+        std::unique_ptr<JournalFile> j(new JournalFile(path, std::move(file)));
         uint8_t header[kHeaderSize] = {};
         std::memcpy(header, kMagic, 8);
         j->file_->write(0, header, kHeaderSize);
@@ -177,30 +287,48 @@ std::unique_ptr<JournalFile> JournalFile::create(const std::string& folder,
 }
 
 std::unique_ptr<JournalFile> JournalFile::takeOver(const std::string& path) {
+    long pid = 0;
+    if (!isJournalName(fileNameOf(path), &pid)) return nullptr;
+    // Not even opened unless a regular file: an open of a FIFO for reading waits for a writer.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 ? errno == ENOENT : !S_ISREG(st.st_mode)) return nullptr;
     FileSystem& fs = fileSystem();
     std::unique_ptr<File> file;
-    bool writable = true;
+    std::string readOnly;
     try {
         try {
             file = fs.open(path, OpenMode::ReadWrite);
         } catch (const Error& e) {
             if (e.code() != code::FileNoAccess) throw;
+            readOnly = e.what();
             file = fs.open(path, OpenMode::ReadOnly);
-            writable = false;
         }
     } catch (const Error& e) {
         if (e.code() == code::NoSuchTable) return nullptr;  // removed meanwhile
+        // Without a handle the lock cannot be tried: the process the name gives may be the
+        // journal's owner, still running (or another process under a reused id).
+        if (pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) return nullptr;
         throw;
     }
     if (!file->tryLock(LockMode::Exclusive)) return nullptr;  // its program is running
-    const std::vector<uint8_t> bytes = readAll(*file);
-    if (!isJournal(bytes) && !blankStart(bytes)) return nullptr;  // not ours
-    std::unique_ptr<JournalFile> j(new JournalFile(path, std::move(file), writable));
-    if (isJournal(bytes)) {
-        j->number_ = getU64(bytes.data() + kNumberOffset);
-        j->end_ = parse(bytes).end;
-    }
+    const uint64_t size = file->size();
+    uint8_t header[kHeaderSize] = {};
+    file->read(0, header, size < kHeaderSize ? static_cast<size_t>(size) : kHeaderSize);
+    // A file of another name is no journal, and neither is a longer one without the header.
+    const bool headed = size >= kHeaderSize && std::memcmp(header, kMagic, 8) == 0;
+    if (!headed && (size > kHeaderSize || !blank(header, kHeaderSize))) return nullptr;
+    std::unique_ptr<JournalFile> j(new JournalFile(path, std::move(file)));
+    j->readOnly_ = std::move(readOnly);
+    // Where its next entry goes is found when it is read (or before the first one is added).
+    if (headed) j->number_ = getU64(header + kNumberOffset);
     return j;
+}
+
+void JournalFile::checkWritable() {
+    if (!readOnly_.empty()) throw Error(code::FileNoAccess, {"File: " + path_, readOnly_});
+    uint8_t num[8];
+    putU64(num, number_);
+    file_->write(kNumberOffset, num, 8);  // what it holds already
 }
 
 void JournalFile::start() {
@@ -216,6 +344,7 @@ void JournalFile::start() {
 void JournalFile::add(Kind kind, uint16_t table, uint32_t recno, const uint8_t* a, size_t aLen,
                       const uint8_t* b, size_t bLen) {
     start();
+    if (end_ < kHeaderSize) (void)read();
     const size_t len = kEntryMin + aLen + bLen;
     entry_.resize(len);
     uint8_t* e = entry_.data();
@@ -261,8 +390,10 @@ void JournalFile::end() {
     end_ = kHeaderSize;
 }
 
-Contents JournalFile::read() const {
-    return parse(readAll(*file_));
+Contents JournalFile::read() {
+    Contents c = journal::read(*file_);
+    if (number_) end_ = c.end;
+    return c;
 }
 
 }  // namespace dbe::journal

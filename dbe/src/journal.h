@@ -2,10 +2,11 @@
 // a file beside the tables, so that a program that ends inside a transaction (killed, crashed)
 // leaves it behind and the next program to open the tables rolls the transaction back.
 //
-// File: <folder>/<connection>.<process id>-<salt>-<serial>.jnl, one per connection, made at the
-// first change of its first transaction and removed when the connection disconnects. Its
-// owner holds an flock (LOCK_EX) on it from the moment it is made until it is removed: a
-// journal whose lock can be taken belongs to a program that has ended.
+// File: <folder>/<label>.<process id>-<salt>-<serial>.jnl (label: the letters, digits and '_'
+// of the connection's name; salt: 8 hex digits), one per connection, made at the first change
+// of its first transaction and removed when the connection disconnects. Its owner holds an
+// flock (LOCK_EX) on it from the moment it is made until it is removed: a journal whose lock
+// can be taken belongs to a program that has ended.
 //
 // Layout (integers little-endian):
 //   header, 32 bytes: "DBEJRNL1"; the number of the open transaction (u64, 0 = none open);
@@ -15,8 +16,8 @@
 //   number (8 bytes) and of every byte of the entry before it.
 //     Table  (1): a table's first change in the transaction. Record number: the table's record
 //                 count at that moment. Bytes: record length (u16), then the table's file name
-//                 relative to the folder (no "." or ".." in it). Tables are numbered 0, 1, ...
-//                 in the order of their Table entries.
+//                 relative to the folder (no "." or ".." in it, at most kMaxName bytes).
+//                 Tables are numbered 0, 1, ... in the order of their Table entries.
 //     Append (2): a record about to be appended. Bytes: the record as appended.
 //     Change (3): a record about to be overwritten (an edit or a deletion). Bytes: the record
 //                 before, then the record after.
@@ -28,6 +29,15 @@
 // does an entry torn by a program killed while writing it: reading stops at the first entry
 // that does not check, and the change it would describe was never made.
 //
+// A journal found in a folder is input like any file there. Only a regular file (not a link)
+// with a journal's name is taken for one, and only when it starts with the header, or, no
+// longer than a header, holds zeros alone (its maker ended before it wrote the header; the
+// first write of a new file goes to it directly, so a new journal is never longer than that
+// without its header). Any other file is left as it is. A journal is read as a stream, a
+// megabyte at a time: the kind of an entry bounds its length, so that a file is read no
+// further than a megabyte beyond its last valid entry, and memory stays within a few
+// megabytes whatever the file's size (Contents).
+//
 // Durability: the file is synced, and its folder, once when it is made, so that after a power
 // failure the journal is there to be found. The entries and the commit are not synced (a sync
 // costs milliseconds, more than a statement of the inclusion run): what of them, and of the
@@ -37,6 +47,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +59,7 @@ class File;
 namespace journal {
 
 inline constexpr const char* kSuffix = ".jnl";
+inline constexpr size_t kMaxName = 255;  // bytes of a table's name in its Table entry
 
 enum class Kind : uint8_t { Table = 1, Append = 2, Change = 3, Done = 4 };
 
@@ -57,34 +69,54 @@ struct TableEntry {
     uint32_t countAtStart = 0;
 };
 
+// A change of the transaction as a walk over the journal gives it; the bytes are valid for the
+// time of the call.
 struct Change {
     Kind kind = Kind::Append;  // Append or Change
     uint16_t table = 0;
     uint32_t recno = 0;
-    size_t before = 0;  // offsets of the records in Contents::bytes (before: Change only)
-    size_t after = 0;
+    const uint8_t* before = nullptr;  // Change only
+    const uint8_t* after = nullptr;
 };
 
-// What a journal holds for its open transaction.
-struct Contents {
+// What a journal holds for its open transaction: its tables, found by one pass over the
+// entries, and its changes, read again from the file when they are walked. Memory: the tables,
+// 8 bytes for every megabyte of entries, and about two megabytes while walking.
+class Contents {
+  public:
     bool open = false;  // a transaction is open
     std::vector<TableEntry> tables;
-    std::vector<Change> changes;  // oldest first
-    std::vector<bool> done;       // by table number
-    uint64_t end = 0;             // where the next entry goes
-    std::vector<uint8_t> bytes;   // the file
+    std::vector<bool> done;  // by table number
+    uint64_t end = 0;        // where the next entry goes
 
-    const uint8_t* before(const Change& c) const { return bytes.data() + c.before; }
-    const uint8_t* after(const Change& c) const { return bytes.data() + c.after; }
+    // Calls visit with every change, newest first. The file must stay as it was read (its
+    // journal held); throws ReadError when it has changed, or the file's error.
+    void newestFirst(const std::function<void(const Change&)>& visit) const;
+
+  private:
+    friend Contents read(const File& file);
+    const File* file_ = nullptr;
+    uint64_t number_ = 0;
+    std::vector<uint64_t> runs_;  // where the runs of entries that a walk reads at once begin
 };
+
+// Reads a journal file: Contents::open false when it holds no open transaction. The file stays
+// in use by the Contents.
+Contents read(const File& file);
+
+// Whether a file name (no folder) is one that JournalFile::create gives; pid: its process id.
+bool isJournalName(const std::string& name, long* pid = nullptr);
 
 class JournalFile {
   public:
     // A new journal in folder, named after label (letters, digits and '_' of it), held until
     // destroyed. Throws the file system's error when it cannot be made.
     static std::unique_ptr<JournalFile> create(const std::string& folder, const std::string& label);
-    // An existing journal of a program that has ended, held from now on; nullptr while its
-    // owner still holds it, when it is gone, or when the file is not a journal of this engine.
+    // An existing journal of a program that has ended, held from now on. nullptr while its
+    // owner still holds it (or, for a file that cannot be opened, while a process of the id in
+    // its name runs: its lock cannot be tried), when it is gone, or when the file is not a
+    // journal of this engine (see above). Throws why a journal that may be a dead one cannot
+    // be opened or read.
     static std::unique_ptr<JournalFile> takeOver(const std::string& path);
     // Removes the file unless kept; the lock goes with the file handle.
     ~JournalFile();
@@ -94,8 +126,11 @@ class JournalFile {
     const std::string& path() const { return path_; }
     // Whether the file holds an open transaction.
     bool open() const { return number_ != 0; }
-    // Whether the file can be changed (a journal taken over may be write-protected).
-    bool writable() const { return writable_; }
+
+    // Makes sure that the transaction can be ended (a taken-over journal may be write-protected
+    // or its writes may fail) before anything of it is rolled back: throws why not. Removing
+    // the file is no way to end it, as a removal may be refused after the rollback.
+    void checkWritable();
 
     // The first entry of a transaction starts it (a new transaction number in the header).
     void addTable(uint16_t table, const std::string& name, uint16_t recordLen, uint32_t count);
@@ -106,30 +141,29 @@ class JournalFile {
     // The commit point (or the end of a rollback): no transaction is open.
     void end();
 
-    Contents read() const;
+    // Reads the file (and takes in where its next entry goes).
+    Contents read();
 
     // Leaves the file where it is when destroyed (with an open transaction still to roll
     // back by the next program that takes it over).
     void keep() { keep_ = true; }
 
   private:
-    JournalFile(std::string path, std::unique_ptr<File> file, bool writable);
+    JournalFile(std::string path, std::unique_ptr<File> file);
     void start();
     void add(Kind kind, uint16_t table, uint32_t recno, const uint8_t* a, size_t aLen,
              const uint8_t* b, size_t bLen);
 
     std::string path_;
     std::unique_ptr<File> file_;
-    bool writable_;
+    std::string readOnly_;  // why the file could not be opened for writing (empty: it was)
     bool keep_ = false;
     uint64_t number_ = 0;  // of the open transaction, 0 when none is open
     uint64_t last_ = 0;    // the last number used
-    uint64_t end_ = 0;     // where the next entry goes
+    uint64_t end_ = 0;     // where the next entry goes (0: not read yet)
     std::vector<uint8_t> entry_;
 };
 
-// Parses the bytes of a journal file: Contents::open false when they hold no open transaction.
-Contents parse(std::vector<uint8_t> bytes);
 // Whether a file name relative to a journal's folder stays inside it (no absolute path, no "."
 // or ".." part): only such tables take part in a transaction.
 bool isTableName(const std::string& name);

@@ -105,7 +105,9 @@ public:
         if (!writable_) throw Error(code::ReadOnlyTable, {"File: " + path_});
         if (n == 0) return;
         const uint64_t end = off + n;
-        if (n >= kDirectIo && (off >= disk_ || (created_ && off >= logical_)))
+        // The first bytes of an empty file go to it directly too: grown first, it would be
+        // left all zeros by a program that ends before it wrote them.
+        if ((n >= kDirectIo && (off >= disk_ || (created_ && off >= logical_))) || disk_ == 0)
             return writeDirect(off, buf, n);
         if (end > disk_) grow(end);
         std::memcpy(map_ + off, buf, n);
@@ -274,7 +276,9 @@ private:
 class PosixFileSystem final : public FileSystem {
 public:
     std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
-        int flags = O_CLOEXEC;
+        // Never waiting in open(2) (a FIFO opened for reading waits for a writer): what is
+        // not a regular file is refused once it is open, and O_NONBLOCK changes nothing for one.
+        int flags = O_CLOEXEC | O_NONBLOCK;
         switch (mode) {
             case OpenMode::ReadOnly:
                 flags |= O_RDONLY;

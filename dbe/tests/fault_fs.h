@@ -88,6 +88,57 @@ inline std::unique_ptr<File> FaultyFileSystem::open(const std::string& path, Ope
     return std::make_unique<FaultyFile>(posixFileSystem().open(path, mode), *this);
 }
 
+// A file system for tests that refuses, for the files it applies to, what a file system
+// refuses to a program without the rights to them (the tests run as root, whom the rights do
+// not stop), or makes their reads or writes fail.
+class RefusingFileSystem final : public ForwardingFileSystem {
+public:
+    explicit RefusingFileSystem(std::function<bool(const std::string& path)> appliesTo)
+        : appliesTo_(std::move(appliesTo)) {}
+
+    bool refuseWriteOpen = false;  // write-protected
+    bool refuseOpen = false;       // not even readable
+    bool refuseRemove = false;     // another user's in a folder with the sticky bit
+    bool failWrites = false;
+    bool failReads = false;
+
+    std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+        if (!appliesTo_(path)) return posixFileSystem().open(path, mode);
+        if (refuseOpen || (refuseWriteOpen && mode != OpenMode::ReadOnly))
+            throw Error(code::FileNoAccess, {"File: " + path, "open: Permission denied"});
+        return std::make_unique<Handle>(posixFileSystem().open(path, mode), *this);
+    }
+    bool remove(const std::string& path) override {
+        if (refuseRemove && appliesTo_(path)) return false;
+        return posixFileSystem().remove(path);
+    }
+
+private:
+    class Handle final : public ForwardingFile {
+    public:
+        Handle(std::unique_ptr<File> f, RefusingFileSystem& fs)
+            : ForwardingFile(std::move(f)), fs_(fs) {}
+        void read(uint64_t off, void* buf, size_t n) const override {
+            if (fs_.failReads)
+                throw Error(code::ReadError, {"File: " + path(), "read: Input/output error"});
+            inner().read(off, buf, n);
+        }
+        const uint8_t* view(uint64_t off, size_t n) const override {
+            return fs_.failReads ? nullptr : inner().view(off, n);
+        }
+        void write(uint64_t off, const void* buf, size_t n) override {
+            if (fs_.failWrites)
+                throw Error(code::WriteError, {"File: " + path(), "write: Input/output error"});
+            inner().write(off, buf, n);
+        }
+
+    private:
+        RefusingFileSystem& fs_;
+    };
+
+    std::function<bool(const std::string& path)> appliesTo_;
+};
+
 // Installs a file system for the lifetime of the guard.
 class ScopedFileSystem {
 public:

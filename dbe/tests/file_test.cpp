@@ -41,6 +41,20 @@ TEST(FileSeam, WritesGrowTheFileAndCloseSetsTheExactSize) {
     EXPECT_THROW(r->write(0, "y", 1), Error);
 }
 
+// The first bytes written to an empty file reach it before it grows by the room reserved for
+// growth: a program that ends right after that write leaves them, never a file of zeros.
+TEST(FileSeam, TheFirstWriteOfAnEmptyFileIsNotPrecededByItsRoom) {
+    TempDir dir;
+    const std::string p = dir.file("new.bin");
+    auto f = fileSystem().open(p, OpenMode::Create);
+    f->write(0, "head", 4);
+    EXPECT_EQ(diskSize(p), 4);
+    f->write(4, "more", 4);
+    char b[8];
+    f->read(0, b, 8);
+    EXPECT_EQ(std::string(b, 8), "headmore");
+}
+
 TEST(FileSeam, LargeWritesPastTheEndReadBackLikeAnyOther) {
     // Large writes past the end and large reads go to the file directly; the mapping must
     // follow them.

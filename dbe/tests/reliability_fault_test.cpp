@@ -98,69 +98,77 @@ void regenerate(const std::string& path, Progress&) {
     regenerateProductionIndex(path, *file, h, h.recordCount);
 }
 
+struct Case {
+    const char* name;
+    Operation run;
+    bool replacesTable;  // the table file is then exactly the old one or the new one
+};
+
+const Case kCases[] = {{"Append", appendBatch, false},
+                       {"Edit", editBatch, false},
+                       {"Pack", packIt, true},
+                       {"Rebuild", rebuild, true},
+                       {"Index", regenerate, false}};
+
 }  // namespace
 
-TEST(ReliabilityFaults, EveryWriteCallOfEveryOperationMayFail) {
-    struct Case {
-        const char* name;
-        Operation run;
-        bool replacesTable;  // the table file is then exactly the old one or the new one
-    };
-    const Case cases[] = {{"append", appendBatch, false},
-                          {"edit", editBatch, false},
-                          {"pack", packIt, true},
-                          {"rebuild", rebuild, true},
-                          {"index", regenerate, false}};
+// One ctest entry for each operation, so that each stays short.
+class EveryWriteCallOfAnOperation : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(EveryWriteCallOfAnOperation, MayFail) {
     using Fault = dbe::testing::FaultyFileSystem::Fault;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        // The write calls of the operation, and its result without faults.
-        long total = 0;
-        std::vector<uint8_t> reference;
-        std::vector<Row> initial;
+    const Case& c = kCases[GetParam()];
+    // The write calls of the operation, and its result without faults.
+    long total = 0;
+    std::vector<uint8_t> reference;
+    std::vector<Row> initial;
+    {
+        dbetest::ScratchDir dir;
+        const std::string path = dir.file("TBL.dbf");
+        dbetest::makeIndexedTable(path, 12, 3);
+        initial = dbetest::visibleRows(path);
+        Progress p{initial, initial};
+        dbe::testing::FaultyFileSystem fs;
         {
+            dbe::testing::ScopedFileSystem use(fs);
+            c.run(path, p);
+        }
+        total = fs.calls();
+        reference = dbetest::readBytes(path);
+    }
+    ASSERT_GT(total, 0);
+    for (long n = 1; n <= total; ++n)
+        for (Fault fault : {Fault::Fail, Fault::ShortWrite}) {
+            SCOPED_TRACE(::testing::Message() << "write call " << n << " of " << total
+                                              << (fault == Fault::Fail ? ", failing" : ", short"));
             dbetest::ScratchDir dir;
             const std::string path = dir.file("TBL.dbf");
             dbetest::makeIndexedTable(path, 12, 3);
-            initial = dbetest::visibleRows(path);
+            const auto before = dbetest::readBytes(path);
             Progress p{initial, initial};
             dbe::testing::FaultyFileSystem fs;
+            fs.arm(n, fault);
             {
                 dbe::testing::ScopedFileSystem use(fs);
-                c.run(path, p);
+                try {
+                    c.run(path, p);
+                } catch (const Error&) {
+                }
             }
-            total = fs.calls();
-            reference = dbetest::readBytes(path);
+            EXPECT_TRUE(fs.fired());
+            const auto rows = dbetest::visibleRows(path);  // the open repairs
+            EXPECT_TRUE(agrees(rows, p)) << rows.size() << " rows";
+            EXPECT_EQ(dbetest::differences(path), "");
+            EXPECT_EQ(dbetest::strayFiles(dir.path()), std::vector<std::string>{});
+            if (c.replacesTable) {
+                const auto after = dbetest::readBytes(path);
+                EXPECT_TRUE(after == before || after == reference);
+            }
         }
-        ASSERT_GT(total, 0);
-        for (long n = 1; n <= total; ++n)
-            for (Fault fault : {Fault::Fail, Fault::ShortWrite}) {
-                SCOPED_TRACE(::testing::Message()
-                             << "write call " << n << " of " << total
-                             << (fault == Fault::Fail ? ", failing" : ", short"));
-                dbetest::ScratchDir dir;
-                const std::string path = dir.file("TBL.dbf");
-                dbetest::makeIndexedTable(path, 12, 3);
-                const auto before = dbetest::readBytes(path);
-                Progress p{initial, initial};
-                dbe::testing::FaultyFileSystem fs;
-                fs.arm(n, fault);
-                {
-                    dbe::testing::ScopedFileSystem use(fs);
-                    try {
-                        c.run(path, p);
-                    } catch (const Error&) {
-                    }
-                }
-                EXPECT_TRUE(fs.fired());
-                const auto rows = dbetest::visibleRows(path);  // the open repairs
-                EXPECT_TRUE(agrees(rows, p)) << rows.size() << " rows";
-                EXPECT_EQ(dbetest::differences(path), "");
-                EXPECT_EQ(dbetest::strayFiles(dir.path()), std::vector<std::string>{});
-                if (c.replacesTable) {
-                    const auto after = dbetest::readBytes(path);
-                    EXPECT_TRUE(after == before || after == reference);
-                }
-            }
-    }
 }
+
+INSTANTIATE_TEST_SUITE_P(ReliabilityFaults, EveryWriteCallOfAnOperation,
+                         ::testing::Range(size_t(0), std::size(kCases)),
+                         [](const ::testing::TestParamInfo<size_t>& p) {
+                             return std::string(kCases[p.param].name);
+                         });

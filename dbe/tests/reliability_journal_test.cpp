@@ -17,92 +17,14 @@
 #include "dbe/error.h"
 #include "fault_fs.h"
 #include "journal.h"
-#include "reliability_util.h"
+#include "journal_test_util.h"
 #include "shared_table.h"
-#include "table_test_util.h"
 
 using namespace dbe;
+using namespace dbetest::journal_tests;
 using Fault = dbe::testing::FaultyFileSystem::Fault;
 
 namespace {
-
-void openOn(Table& t, const std::string& db, const std::string& name,
-            const std::string& tag = "NOM") {
-    t.setDatabaseName(db);
-    t.setTableName(name);
-    t.setIndexName(tag);
-    t.open();
-}
-
-void appendRow(Table& t, int nom) {
-    t.append();
-    t.field("NOM").setAsInteger(nom);
-    t.field("NAME").setAsString(dbetest::rowName(nom));
-    t.post();
-}
-
-void findRow(Table& t, int nom) {
-    if (!t.findKey({std::to_string(nom)}))
-        throw Error(code::RecordNotFound, {"NOM " + std::to_string(nom)});
-}
-
-void editRow(Table& t, int nom, const std::string& name) {
-    findRow(t, nom);
-    t.edit();
-    t.field("NAME").setAsString(name);
-    t.post();
-}
-
-void deleteRow(Table& t, int nom) {
-    findRow(t, nom);
-    t.deleteRecord();
-}
-
-// The header's count and every record's bytes as the file holds them, without opening it.
-std::string rawRecords(const std::string& path) {
-    auto f = posixFileSystem().open(path, OpenMode::ReadOnly);
-    const DbfHeader h = readDbfHeader(*f, path);
-    std::string s(size_t(h.recordCount) * h.recordLen, '\0');
-    if (!s.empty()) f->read(h.headerLen, s.data(), s.size());
-    return std::to_string(h.recordCount) + " records: " + s;
-}
-
-// The same after an open of the table (which rolls back what a program that ended left open).
-std::string recordsOf(const std::string& path) {
-    {
-        Table t;
-        t.setTableName(path);
-        t.open();
-    }
-    return rawRecords(path);
-}
-
-// Where the sweeps make their folders: a memory file system where there is one (a kill keeps
-// what was written either way, and the many syncs of a sweep then cost nothing).
-std::string memoryFolder() {
-    std::error_code ec;
-    const std::string shm = "/dev/shm";
-    if (std::filesystem::is_directory(shm, ec) && ::access(shm.c_str(), W_OK) == 0) return shm;
-    return std::filesystem::temp_directory_path().string();
-}
-
-// The tables LINES (60 records, every fifth deleted) and OTHER (20) in a folder.
-struct Tables {
-    dbetest::ScratchDir dir{memoryFolder()};
-    std::string lines = dir.file("LINES.dbf"), other = dir.file("OTHER.dbf");
-    Tables() {
-        dbetest::makeIndexedTable(lines, 60, 5);
-        dbetest::makeIndexedTable(other, 20, 0);
-    }
-    struct State {
-        std::string lines, other;
-        bool operator==(const State&) const = default;
-    };
-    static State stateIn(const std::string& folder) {
-        return {recordsOf(folder + "/LINES.dbf"), recordsOf(folder + "/OTHER.dbf")};
-    }
-    State state() const { return stateIn(dir.path()); }
-};
 
 struct Transaction {
     std::function<void(Table& lines, Table& other)> changes;
@@ -110,9 +32,10 @@ struct Transaction {
 };
 
 // Opens both tables through a connection on folder, calls armed(), runs the transactions and
-// closes everything; after each transaction ended(), if given.
+// closes everything; right before each commit or rollback ending(), after it ended(), if given.
 void runTransactions(const std::string& folder, const std::vector<Transaction>& txs,
-                     const std::function<void()>& armed, const std::function<void()>& ended = {}) {
+                     const std::function<void()>& armed, const std::function<void()>& ended = {},
+                     const std::function<void()>& ending = {}) {
     Database db("dbGorn", folder);
     Table lines, other;
     openOn(lines, "dbGorn", "LINES");
@@ -121,6 +44,7 @@ void runTransactions(const std::string& folder, const std::vector<Transaction>& 
     for (const auto& tx : txs) {
         db.startTransaction();
         tx.changes(lines, other);
+        if (ending) ending();
         if (tx.commit)
             db.commit();
         else
@@ -132,14 +56,17 @@ void runTransactions(const std::string& folder, const std::vector<Transaction>& 
     db.disconnect();
 }
 
-// Appends, an edit of an old record and of an appended one, a delete; and an append to a
-// second table.
-const auto kMixed = [](Table& l, Table& o) {
+// New records: an append (the journal's first entry) and an edit of the appended record.
+const auto kNewRecords = [](Table& l, Table&) {
     appendRow(l, 1001);
-    editRow(l, 6, "Edited 6");
-    deleteRow(l, 7);
     editRow(l, 1001, "Edited 1001");
-    appendRow(o, 2001);
+};
+
+// Records that were there: an edit (the journal's first entry), and a delete in a second
+// table.
+const auto kOldRecords = [](Table& l, Table& o) {
+    editRow(l, 6, "Edited 6");
+    deleteRow(o, 3);
 };
 
 // Ends the process as a kill would, right after the journal's next write has written part of
@@ -174,18 +101,17 @@ class TearingFileSystem final : public ForwardingFileSystem {
     };
 };
 
-void waitForExit(pid_t pid, int expected) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    ASSERT_EQ(WEXITSTATUS(status), expected);
-}
-
 }  // namespace
+
+// Where a sweep begins: the kills before lie in the same operations of another case (one that
+// runs the same transactions and ends the last one the other way, or runs its first one
+// alone), which sweeps them.
+enum class From { Start, LastEnd, LastTransaction };
 
 struct SweepCase {
     const char* name;
     std::vector<Transaction> txs;
+    From from = From::Start;
 };
 
 void PrintTo(const SweepCase& c, std::ostream* os) {
@@ -195,7 +121,8 @@ void PrintTo(const SweepCase& c, std::ostream* os) {
 class KillSweep : public ::testing::TestWithParam<SweepCase> {};
 
 // The child is killed right before the n-th file operation (through the file seam: what it
-// wrote stays, nothing after runs) from the first change to the end of the disconnect.
+// wrote stays, nothing after runs) from the first change (or where the case begins) to the end
+// of the disconnect.
 TEST_P(KillSweep, EveryTableIsAsBeforeATransactionOrAsAfterItsCommit) {
     const SweepCase& c = GetParam();
     const Tables start;
@@ -210,9 +137,10 @@ TEST_P(KillSweep, EveryTableIsAsBeforeATransactionOrAsAfterItsCommit) {
     if (c.txs.back().commit) {
         ASSERT_NE(states.front(), states.back()) << "the transactions changed nothing";
     }
-    // The file operations, and how many of them lie before the end of each transaction.
+    // The file operations, and how many of them lie before the end of each transaction and
+    // before each commit or rollback.
     long total = 0;
-    std::vector<long> ends;
+    std::vector<long> ends, endings;
     {
         dbetest::ScratchDir dir(memoryFolder());
         dbetest::copyFiles(start.dir.path(), dir.path());
@@ -221,12 +149,15 @@ TEST_P(KillSweep, EveryTableIsAsBeforeATransactionOrAsAfterItsCommit) {
             dbe::testing::ScopedFileSystem use(fs);
             runTransactions(
                 dir.path(), c.txs, [&] { fs.arm(0, Fault::Kill); },
-                [&] { ends.push_back(fs.calls()); });
+                [&] { ends.push_back(fs.calls()); }, [&] { endings.push_back(fs.calls()); });
         }
         total = fs.calls();
     }
-    ASSERT_GT(total, 0);
-    for (long n = 1; n <= total; ++n) {
+    const long first = c.from == From::LastEnd           ? endings.back() + 1
+                       : c.from == From::LastTransaction ? ends[ends.size() - 2] + 1
+                                                         : 1;
+    ASSERT_GT(total, first);
+    for (long n = first; n <= total; ++n) {
         SCOPED_TRACE(::testing::Message()
                      << "killed before file operation " << n << " of " << total);
         dbetest::ScratchDir dir(memoryFolder());
@@ -252,23 +183,25 @@ TEST_P(KillSweep, EveryTableIsAsBeforeATransactionOrAsAfterItsCommit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Journal, KillSweep,
-                         ::testing::Values(SweepCase{"Committed", {{kMixed, true}}},
-                                           SweepCase{"RolledBack", {{kMixed, false}}},
-                                           SweepCase{"TwoCommitted",
-                                                     {{[](Table& l, Table& o) {
-                                                           appendRow(l, 1001);
-                                                           editRow(o, 3, "Edited 3");
-                                                       },
-                                                       true},
-                                                      {[](Table& l, Table&) {
-                                                           deleteRow(l, 11);
-                                                           appendRow(l, 1002);
-                                                       },
-                                                       true}}}),
-                         [](const ::testing::TestParamInfo<SweepCase>& p) {
-                             return std::string(p.param.name);
-                         });
+// Small transactions, so that each sweep stays short, which together go through every kind of
+// file operation: the journal made and written (its first entry an append or a change), a
+// second table joining, appends, edits and deletes written and undone, the commit, the cut of
+// the room, a second transaction over the first one's entries, the disconnect.
+INSTANTIATE_TEST_SUITE_P(
+    Journal, KillSweep,
+    ::testing::Values(SweepCase{"NewRecordsCommitted", {{kNewRecords, true}}},
+                      SweepCase{"NewRecordsRolledBack", {{kNewRecords, false}}, From::LastEnd},
+                      SweepCase{"OldRecordsCommitted", {{kOldRecords, true}}},
+                      SweepCase{"OldRecordsRolledBack", {{kOldRecords, false}}, From::LastEnd},
+                      SweepCase{"TwoCommitted",
+                                {{kNewRecords, true},
+                                 {[](Table& l, Table&) {
+                                      deleteRow(l, 11);
+                                      appendRow(l, 1002);
+                                  },
+                                  true}},
+                                From::LastTransaction}),
+    [](const ::testing::TestParamInfo<SweepCase>& p) { return std::string(p.param.name); });
 
 // The journal's next write, or the next write of a record, is cut short by the end of its
 // program: the torn entry is recognised and ignored (the change it was to describe was never
@@ -327,52 +260,6 @@ TEST(ReliabilityJournal, ATornJournalEntryOrRecordIsRolledBack) {
     }
 }
 
-namespace {
-
-size_t journalsIn(const std::string& folder) {
-    size_t n = 0;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        n += e.path().extension() == ".jnl";
-    return n;
-}
-
-// A child that runs changes in a transaction through a connection on folder and ends as if
-// killed (no commit, no destructor).
-pid_t dyingChild(const std::string& folder,
-                 const std::function<void(Table& lines, Table& other)>& changes) {
-    const pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    try {
-        Database db("dbGorn", folder);
-        Table l, o;
-        openOn(l, "dbGorn", "LINES");
-        openOn(o, "dbGorn", "OTHER");
-        db.startTransaction();
-        changes(l, o);
-        ::_exit(0);
-    } catch (...) {
-    }
-    ::_exit(2);
-}
-
-// Opening the table for writing fails as it does for a file without write permission.
-class WriteProtected final : public ForwardingFileSystem {
-  public:
-    explicit WriteProtected(std::string path) : path_(std::move(path)) { setFileSystem(this); }
-    ~WriteProtected() override { setFileSystem(nullptr); }
-    std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
-        if (mode != OpenMode::ReadOnly &&
-            SharedTable::realPath(path) == SharedTable::realPath(path_))
-            throw Error(code::FileNoAccess, {"File: " + path, "open: Permission denied"});
-        return posixFileSystem().open(path, mode);
-    }
-
-  private:
-    std::string path_;
-};
-
-}  // namespace
-
 // A transaction open in a program that is running is nobody else's to roll back: other
 // programs read its changes (dirty read) and leave its journal; once the program is killed
 // the next open rolls it back, while another table object of the reader still has the table
@@ -382,37 +269,11 @@ TEST(ReliabilityJournal, ATransactionOfARunningProgramIsLeftAlone) {
         SCOPED_TRACE(commits ? "the program commits, then is killed" : "the program is killed");
         const Tables t;
         const Tables::State before = t.state();
-        int up[2], down[2];
-        ASSERT_EQ(::pipe(up), 0);
-        ASSERT_EQ(::pipe(down), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(up[0]);
-            ::close(down[1]);
-            try {
-                Database db("dbGorn", t.dir.path());
-                Table l;
-                openOn(l, "dbGorn", "LINES");
-                db.startTransaction();
-                appendRow(l, 1001);
-                editRow(l, 6, "Running 6");
-                (void)!::write(up[1], "r", 1);
-                char c = 0;
-                if (::read(down[0], &c, 1) == 1 && c == 'c') {
-                    db.commit();
-                    (void)!::write(up[1], "c", 1);
-                }
-                while (::read(down[0], &c, 1) == 1) {
-                }  // until killed
-            } catch (...) {
-            }
-            ::_exit(2);
-        }
-        ::close(up[1]);
-        ::close(down[0]);
-        char c = 0;
-        ASSERT_EQ(::read(up[0], &c, 1), 1);
+        RunningChild child(t.dir.path(), [](Table& l) {
+            appendRow(l, 1001);
+            editRow(l, 6, "Running 6");
+        });
+        ASSERT_TRUE(child.started());
         Table reader;
         openOn(reader, t.dir.path(), "LINES");
         EXPECT_TRUE(reader.findKey({"1001"})) << "its uncommitted append is read";
@@ -424,14 +285,9 @@ TEST(ReliabilityJournal, ATransactionOfARunningProgramIsLeftAlone) {
         }
         EXPECT_EQ(journalsIn(t.dir.path()), 1u) << "its journal stays";
         if (commits) {
-            ASSERT_EQ(::write(down[1], "c", 1), 1);
-            ASSERT_EQ(::read(up[0], &c, 1), 1);
+            ASSERT_TRUE(child.commit());
         }
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ::close(up[0]);
-        ::close(down[1]);
+        child.kill();
         Table second;
         openOn(second, t.dir.path(), "LINES");  // the reader still has the table open
         EXPECT_EQ(journalsIn(t.dir.path()), 0u);
@@ -464,7 +320,12 @@ TEST(ReliabilityJournal, ATableThatCannotBeRolledBackYetDoesNotOpen) {
                 0);
     const std::string left = rawRecords(t.lines);
     {
-        const WriteProtected protectedLines(t.lines);
+        // Opening the table for writing fails as it does for a file without write permission.
+        dbe::testing::RefusingFileSystem protectedLines([&](const std::string& path) {
+            return SharedTable::realPath(path) == SharedTable::realPath(t.lines);
+        });
+        protectedLines.refuseWriteOpen = true;
+        const dbe::testing::ScopedFileSystem use(protectedLines);
         Table other;
         openOn(other, t.dir.path(), "OTHER");
         ASSERT_TRUE(other.findKey({"2"}));

@@ -968,8 +968,11 @@ struct IgnoreBrokenPipes {
 // repairs the index first: the next writer, or a reader that can write, whether it had the
 // table open before the kill or opens it after; a reader that cannot write gets an error
 // rather than a walk that leaves records out. Afterwards every order lists every record
-// exactly once, and the next append gets a record number of its own.
-TEST(SharedWriters, AWriterKilledInTheMiddleOfAChangeLeavesNoWrongIndexBehind) {
+// exactly once, and the next append gets a record number of its own. One ctest entry for each
+// change, so that each stays short.
+class AWriterKilledInTheMiddleOfAChange : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(AWriterKilledInTheMiddleOfAChange, LeavesNoWrongIndexBehind) {
     IgnoreBrokenPipes ignore;
     dbetest::ScratchDir start;
     const std::string startPath = start.file("KILL.dbf");
@@ -992,67 +995,74 @@ TEST(SharedWriters, AWriterKilledInTheMiddleOfAChangeLeavesNoWrongIndexBehind) {
     // Each kill point once, the programs that come next taking turns (a round of them for every
     // change would take minutes: each program is a process that opens the table).
     size_t turn = 0;
-    for (const Change& c : kChanges) {
-        const long total = writesOf(start.path(), c.run);
-        ASSERT_GT(total, 5) << c.what;
-        for (long n = 1; n <= total; ++n) {
-            const Who& who = whos[turn++ % std::size(whos)];
-            SCOPED_TRACE(::testing::Message() << c.what << " killed before file write " << n
-                                              << " of " << total << ", then " << who.what);
-            dbetest::ScratchDir dir;
-            dbetest::copyFiles(start.path(), dir.path());
-            const std::string path = dir.file("KILL.dbf");
-            const bool canWrite = who.next != Next::ReaderThatCannotWrite;
-            auto holder = std::make_unique<Program>(path, true);
-            std::unique_ptr<Program> reader;
-            if (who.next != Next::Writer && who.openBefore)
-                reader = std::make_unique<Program>(path, canWrite);
-            ASSERT_EQ(changeInChild(path, c.run, n), -1);
-            // What comes next: a reader's listing (perhaps), then an append.
-            std::string first;
-            bool endMarkAfterCount = false;
-            if (who.next != Next::Writer) {
-                first = reader ? reader->list() : listOrdersInChild(path, canWrite);
-                const auto dbf = dbetest::readBytes(path);
-                const size_t end = (dbf[8] | dbf[9] << 8) +
-                                   size_t(mdx::layout::u32(&dbf[4])) * (dbf[10] | dbf[11] << 8);
-                endMarkAfterCount = end < dbf.size() && dbf[end] == 0x1A;
-            }
-            const uint32_t recno = who.next == Next::Writer && who.openBefore
-                                       ? holder->append(6000)
-                                       : appendInChild(path, 6000);
-            const std::string orders = holder->list();
-            const Records live = settle(orders, c, recno, 6000);
-            EXPECT_EQ(orders, expectedOrders(live));
-            // The first free record number: after the killed append's record when its
-            // count was written.
-            const bool killedAppendStays = std::any_of(
-                live.begin(), live.end(), [](const auto& r) { return r.second.first == 5000; });
-            EXPECT_EQ(recno, uint32_t(kRecords + 1 + (killedAppendStays ? 1 : 0)));
-            Records beforeAppend = live;
-            beforeAppend.erase(recno);
-            if (who.next == Next::Reader) {
-                EXPECT_EQ(first, expectedOrders(beforeAppend));
-                EXPECT_TRUE(endMarkAfterCount) << "no end-of-file mark after the last record";
-            }
-            if (who.next == Next::ReaderThatCannotWrite) {
-                // Each order raised IndexCorrupt or listed the records right; once the
-                // next writer repaired the index, every order lists them.
-                std::istringstream got(first), want(expectedOrders(beforeAppend));
-                std::string g, w;
-                while (std::getline(want, w)) {
-                    std::getline(got, g);
-                    EXPECT_TRUE(g == w || g == corrupt) << g;
-                }
-                EXPECT_EQ(reader ? reader->list() : listOrdersInChild(path, false),
-                          expectedOrders(live));
-            }
-            reader.reset();
-            holder.reset();
-            EXPECT_EQ(dbetest::differences(path), "");
+    const Change& c = kChanges[GetParam()];
+    const long total = writesOf(start.path(), c.run);
+    ASSERT_GT(total, 5) << c.what;
+    for (long n = 1; n <= total; ++n) {
+        const Who& who = whos[turn++ % std::size(whos)];
+        SCOPED_TRACE(::testing::Message() << c.what << " killed before file write " << n << " of "
+                                          << total << ", then " << who.what);
+        dbetest::ScratchDir dir;
+        dbetest::copyFiles(start.path(), dir.path());
+        const std::string path = dir.file("KILL.dbf");
+        const bool canWrite = who.next != Next::ReaderThatCannotWrite;
+        auto holder = std::make_unique<Program>(path, true);
+        std::unique_ptr<Program> reader;
+        if (who.next != Next::Writer && who.openBefore)
+            reader = std::make_unique<Program>(path, canWrite);
+        ASSERT_EQ(changeInChild(path, c.run, n), -1);
+        // What comes next: a reader's listing (perhaps), then an append.
+        std::string first;
+        bool endMarkAfterCount = false;
+        if (who.next != Next::Writer) {
+            first = reader ? reader->list() : listOrdersInChild(path, canWrite);
+            const auto dbf = dbetest::readBytes(path);
+            const size_t end = (dbf[8] | dbf[9] << 8) +
+                               size_t(mdx::layout::u32(&dbf[4])) * (dbf[10] | dbf[11] << 8);
+            endMarkAfterCount = end < dbf.size() && dbf[end] == 0x1A;
         }
+        const uint32_t recno = who.next == Next::Writer && who.openBefore
+                                   ? holder->append(6000)
+                                   : appendInChild(path, 6000);
+        const std::string orders = holder->list();
+        const Records live = settle(orders, c, recno, 6000);
+        EXPECT_EQ(orders, expectedOrders(live));
+        // The first free record number: after the killed append's record when its
+        // count was written.
+        const bool killedAppendStays = std::any_of(
+            live.begin(), live.end(), [](const auto& r) { return r.second.first == 5000; });
+        EXPECT_EQ(recno, uint32_t(kRecords + 1 + (killedAppendStays ? 1 : 0)));
+        Records beforeAppend = live;
+        beforeAppend.erase(recno);
+        if (who.next == Next::Reader) {
+            EXPECT_EQ(first, expectedOrders(beforeAppend));
+            EXPECT_TRUE(endMarkAfterCount) << "no end-of-file mark after the last record";
+        }
+        if (who.next == Next::ReaderThatCannotWrite) {
+            // Each order raised IndexCorrupt or listed the records right; once the
+            // next writer repaired the index, every order lists them.
+            std::istringstream got(first), want(expectedOrders(beforeAppend));
+            std::string g, w;
+            while (std::getline(want, w)) {
+                std::getline(got, g);
+                EXPECT_TRUE(g == w || g == corrupt) << g;
+            }
+            EXPECT_EQ(reader ? reader->list() : listOrdersInChild(path, false),
+                      expectedOrders(live));
+        }
+        reader.reset();
+        holder.reset();
+        EXPECT_EQ(dbetest::differences(path), "");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SharedWriters, AWriterKilledInTheMiddleOfAChange,
+                         ::testing::Values(size_t(0), size_t(1), size_t(2)),
+                         [](const ::testing::TestParamInfo<size_t>& p) {
+                             return std::string(p.param == 0   ? "Append"
+                                                : p.param == 1 ? "Edit"
+                                                               : "Delete");
+                         });
 
 // The program that repairs after a writer killed in an edit is killed too, right before each
 // file write of its repair (a reader that had the table open, repairing before it walks):
