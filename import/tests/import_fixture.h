@@ -2,7 +2,8 @@
 // touches (created from the dictionary, with their tags from the index list), the program's
 // folder with IMP and its DOS reference tables, a source folder for DOS 2.* or Win 3.2 data,
 // rows written and read in UTF-8, statement keys and numbers, a reader of our tables through
-// python3-dbfread, a table held by another program, and a host that records what a run shows.
+// python3-dbfread, a table cut short, a table held by another program, and a host that records
+// what a run shows.
 #pragma once
 
 #include <sys/wait.h>
@@ -231,11 +232,18 @@ inline std::string xbaseTag(const std::string& dbf, const std::string& tag) {
         dbetest::runCommand("/usr/bin/perl " + script + " '" + dbf + "' '" + mdx + "' " + tag + " 2>&1").output);
 }
 
-// A table held open (shared) by another program, a child process, for the lifetime of the
-// object, as another gorn32 holds it in its duplicate window.
+// The file of a table cut short, so that its header promises more records than it holds, as
+// a copy broken off leaves it.
+inline void truncateTable(const std::string& db, const std::string& name) {
+    const std::string path = dbe::tableFilePath(db, name);
+    fs::resize_file(path, fs::file_size(path) - 2);
+}
+
+// A table held open by another program, a child process, for the lifetime of the object:
+// shared, as another gorn32 holds it in its duplicate window, or exclusively.
 class OpenElsewhere {
   public:
-    OpenElsewhere(const std::string& db, const std::string& name) {
+    OpenElsewhere(const std::string& db, const std::string& name, bool exclusive = false) {
         if (::pipe(opened_) != 0 || ::pipe(done_) != 0) return;
         pid_ = ::fork();
         if (pid_ != 0) {
@@ -248,6 +256,7 @@ class OpenElsewhere {
             dbe::Table t;
             t.setDatabaseName(db);
             t.setTableName(name);
+            t.setExclusive(exclusive);
             t.open();
             c = 'o';
             (void)!::write(opened_[1], &c, 1);
