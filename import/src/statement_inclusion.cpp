@@ -54,7 +54,7 @@ void deleteLines(dbe::Table& lines, const std::string& id) {
 // The fields of a cursor on the rows that the run reads besides the copied ones, found once.
 struct StatementInclusion::RowFields {
     RowFields(dbe::Table& t, uint8_t importKind)
-        : rows(t), kind(importKind), nom(&t.field("NOM")), source(&t.field(kind == 2 ? "NOMDOS" : "IDWIN_I")),
+        : kind(importKind), nom(&t.field("NOM")), source(&t.field(kind == 2 ? "NOMDOS" : "IDWIN_I")),
           idDok(&t.field("IDDOK")), idDokI(&t.field("IDDOK_I")), incl(&t.field("INCL")), fio(&t.field("FIO")),
           key(&t.field("ID")) {}
     // The source lines of the row's imported statement.
@@ -66,7 +66,6 @@ struct StatementInclusion::RowFields {
     }
     Mark mark() const { return MarkOf(incl->asString()); }
 
-    dbe::Table& rows;
     uint8_t kind;
     dbe::Field *nom, *source, *idDok, *idDokI, *incl, *fio;
     dbe::Field* key;  // ID: blank, or the key of the statement the row is being carried out to
@@ -198,8 +197,8 @@ void StatementInclusion::deleteMarkedSiblings(const Pairing& pairing, const std:
 
 void StatementInclusion::prepareReplace(bool& skip) {
     dbe::Table& statements = dm_.tbSved;
-    const std::string iddok = duplicates_.field("IDDOK").asString();
-    const std::string wished = duplicates_.field("IDDOK_I").asString();
+    const std::string iddok = row_->idDok->asString();
+    const std::string wished = row_->idDokI->asString();
     skip = !statements.findKey({iddok});
     if (skip) return;
     std::string number = statements.field("IDDOK").asString();
@@ -217,7 +216,7 @@ void StatementInclusion::prepareReplace(bool& skip) {
 
 void StatementInclusion::prepareAdd() {
     dbe::Table& statements = dm_.tbSved;
-    const std::string number = NewIdDok(statements, duplicates_.field("IDDOK_I").asString());
+    const std::string number = NewIdDok(statements, row_->idDokI->asString());
     const std::string key = NewSvedId(statements);
     statements.append();
     statements.field("ID").setAsString(key);

@@ -20,10 +20,10 @@
 // deleted) is settled before a run walks the rows: when the statement of that key holds the
 // row's values under a number other than the row's IDDOK (an addition, or a replacement that
 // moved the number, committed), the row was carried out and goes with its siblings; when it
-// holds them under the row's own number, what a replacement that kept its number leaves, a "з"
-// is carried out again (which writes the same) and any other mark goes with its siblings
-// (the statement stands once for the person); otherwise the key is cleared and the row's mark
-// acts as usual.
+// holds them under the row's own number and that is the imported one (what a replacement that
+// keeps its number leaves, committed or not), a "з" is carried out again, which writes the
+// same, and any other mark goes with its siblings (the statement stands once for the person);
+// otherwise the key is cleared and the row's mark acts as usual.
 #pragma once
 
 #include <cstdint>
