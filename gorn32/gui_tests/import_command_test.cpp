@@ -314,7 +314,7 @@ TEST_F(ImportCommand, TheQuestionsAboutEmptyingAndTheirAnswers) {
 // write to and cannot: the engine's error, and every table keeps its records, after "&Да"
 // twice as after "&Нет" (which empties the duplicate tables).
 TEST_F(ImportCommand, NothingIsEmptiedBeforeEveryTableOfTheImportIsKnownUsable) {
-    enum class Fault { Truncated, HeldExclusively, OpenElsewhere, ReadOnly };
+    using Fault = TableFault;
     struct Case {
         const char* what;
         const char* db;     // "" for the source folder
@@ -353,28 +353,17 @@ TEST_F(ImportCommand, NothingIsEmptiedBeforeEveryTableOfTheImportIsKnownUsable) 
         append(src, "vicet", {{{"NOM", "11"}, {"KOD", "01"}, {"SUM", "1"}}});
         append(src, "object", {{{"NOM", "11"}, {"OBJECT", "Дом"}}});
         errors_.clear();
-        const std::string db = *c.db ? c.db : src;
-        std::optional<OpenElsewhere> other;
-        dktest::RefusingFileSystem refusing;
-        switch (c.fault) {
-            case Fault::Truncated: truncateTable(db, c.table); break;
-            case Fault::HeldExclusively:
-            case Fault::OpenElsewhere:
-                other.emplace(db, c.table, c.fault == Fault::HeldExclusively);
-                ASSERT_TRUE(other->opened());
-                break;
-            case Fault::ReadOnly:
-                refusing.readOnly.push_back(dbe::resolveCaseInsensitive(dbe::tableFilePath(db, c.table)));
-                ASSERT_FALSE(refusing.readOnly.back().empty());
-                break;
-        }
+        std::optional<FaultyTable> fault(std::in_place, *c.db ? c.db : src, c.table, c.fault);
+        ASSERT_TRUE(fault->holds());
         std::vector<Step> steps;
         steps.push_back({isFileDialog, [&](QWidget* d) {
                              guitest::chooseFile(static_cast<QFileDialog*>(d),
                                                  QString::fromStdString(dbe::tableFilePath(src, "spisok")));
                          }});
-        steps.push_back({named("fmQueston"), [&](QWidget* q) { answerQuestion(q, c.emptyFirst ? "OKBtn" : "CancelBtn"); }});
-        if (c.emptyFirst) steps.push_back({named("fmQueston"), [&](QWidget* q) { answerQuestion(q, "OKBtn"); }});
+        const char* first = c.emptyFirst ? "OKBtn" : "CancelBtn";
+        steps.push_back({named("fmQueston"), [first](QWidget* q) { answerQuestion(q, first); }});
+        if (c.emptyFirst)
+            steps.push_back({named("fmQueston"), [](QWidget* q) { answerQuestion(q, "OKBtn"); }});
         chain(steps);
         // An import window that comes is noted and closed once its run has ended.
         bool importSeen = false;
@@ -388,11 +377,10 @@ TEST_F(ImportCommand, NothingIsEmptiedBeforeEveryTableOfTheImportIsKnownUsable) 
         poll.start(10);
         trigger("miImpSved25");
         poll.stop();
-        other.reset();
         EXPECT_FALSE(importSeen);
         ASSERT_EQ(errors_.size(), 1) << errors_.join("\n").toStdString();
         EXPECT_TRUE(errors_[0].contains(QString::fromUtf8(c.message))) << errors_[0].toStdString();
-        refusing.readOnly.clear();
+        fault.reset();
         EXPECT_EQ(counts(), "11111");
         EXPECT_EQ(read("DK_S", "SPIS_D32", {"FAM"}).size(), 1u);
         EXPECT_EQ(read("DK_S", "SVB_32", {"FIO"}).size(), 1u);

@@ -11,7 +11,6 @@
 
 #include <optional>
 
-#include "../../core/tests/refusing_fs.h"
 #include "data_module.h"
 #include "dbe/error.h"
 #include "dbe/file.h"
@@ -24,15 +23,15 @@ using namespace imptest;
 namespace {
 
 // The working tables the fixture does not make; the import may empty them.
-const char* const kOtherWorkingTables[] = {"DKM32",   "KV32",    "PVS32",   "VM32",  "NHK32",  "AV32",
-                                            "KD32",    "K5_32",   "K51_32",  "K52_32", "K5CU32", "K51CU32",
-                                            "K52CU32", "MVC32",   "FC32",    "KART32"};
+const char* const kOtherWorkingTables[] = {
+    "DKM32",  "KV32",   "PVS32",  "VM32",    "NHK32",   "AV32",  "KD32", "K5_32",
+    "K51_32", "K52_32", "K5CU32", "K51CU32", "K52CU32", "MVC32", "FC32", "KART32"};
 
 // The tables whose records are counted afterwards: the first and the last to be emptied, the
 // others the run writes, and the duplicate tables.
 const std::pair<const char*, const char*> kCounted[] = {
-    {"DK_B", "DOXOD22"}, {"DK_B", "VICET22"}, {"DK_B", "NH22"},    {"DK_B", "SVBASE32"},
-    {"DK_B", "SPISOK32"}, {"DK_B", "KART32"}, {"DK_S", "SPIS_D32"}, {"DK_S", "SVB_32"}};
+    {"DK_B", "DOXOD22"},  {"DK_B", "VICET22"}, {"DK_B", "NH22"},     {"DK_B", "SVBASE32"},
+    {"DK_B", "SPISOK32"}, {"DK_B", "KART32"},  {"DK_S", "SPIS_D32"}, {"DK_S", "SVB_32"}};
 
 void emptyTable(const char* db, const char* name) {
     dbe::Table t;
@@ -74,7 +73,7 @@ std::vector<size_t> counts() {
     return n;
 }
 
-enum class Fault { Truncated, HeldExclusively, OpenElsewhere, ReadOnly };
+using Fault = TableFault;
 
 struct Case {
     uint8_t kind;
@@ -86,20 +85,30 @@ struct Case {
 
 std::vector<Case> cases() {
     std::vector<Case> out;
-    for (const char* t : {"spisok", "doxod", "vicet", "object"})
-        for (const Fault f : {Fault::Truncated, Fault::HeldExclusively})
-            out.push_back({kDosImport, "source", t, f, f == Fault::Truncated ? dbe::code::FileCorrupt : dbe::code::TableLocked});
-    for (const char* t : {"kldok", "k0str", "k1reg"})
-        for (const Fault f : {Fault::Truncated, Fault::HeldExclusively})
-            out.push_back({kDosImport, "imp", t, f, f == Fault::Truncated ? dbe::code::FileCorrupt : dbe::code::TableLocked});
-    for (const char* t : {"SPISOK32", "SVBASE32", "DOXOD22", "VICET22", "NH22"})
-        for (const Fault f : {Fault::Truncated, Fault::HeldExclusively})
-            out.push_back({kWinImport, "source", t, f, f == Fault::Truncated ? dbe::code::FileCorrupt : dbe::code::TableLocked});
+    // every table the run reads, of each kind: cut short, or held by another program
+    struct Sources {
+        uint8_t kind;
+        const char* where;
+        std::vector<const char*> tables;
+    };
+    const Sources sources[] = {
+        {kDosImport, "source", {"spisok", "doxod", "vicet", "object"}},
+        {kDosImport, "imp", {"kldok", "k0str", "k1reg"}},
+        {kWinImport, "source", {"SPISOK32", "SVBASE32", "DOXOD22", "VICET22", "NH22"}}};
+    for (const Sources& s : sources) {
+        for (const char* t : s.tables) {
+            out.push_back({s.kind, s.where, t, Fault::Truncated, dbe::code::FileCorrupt});
+            out.push_back({s.kind, s.where, t, Fault::HeldExclusively, dbe::code::TableLocked});
+        }
+    }
+    // the duplicate tables: in another program's duplicate window, or write-protected
     for (const std::string t : {"SPIS_D32", "SVB_32"}) {
-        out.push_back({kDosImport, "DK_S", t, Fault::OpenElsewhere, dbe::code::NeedExclusiveAccess});
+        out.push_back(
+            {kDosImport, "DK_S", t, Fault::OpenElsewhere, dbe::code::NeedExclusiveAccess});
         out.push_back({kDosImport, "DK_S", t, Fault::ReadOnly, dbe::code::ReadOnlyTable});
         out.push_back({kDosImport, "DK_S", t + ".mdx", Fault::ReadOnly, dbe::code::ReadOnlyTable});
     }
+    // the working tables the run writes, write-protected; the settings table in use elsewhere
     for (const std::string t : {"SPISOK32", "SVBASE32", "DOXOD22", "VICET22", "NH22"}) {
         out.push_back({kDosImport, "DK_B", t, Fault::ReadOnly, dbe::code::ReadOnlyTable});
         out.push_back({kWinImport, "DK_B", t + ".mdx", Fault::ReadOnly, dbe::code::ReadOnlyTable});
@@ -123,27 +132,19 @@ bool lockableExclusively(const std::string& path) {
 TEST(ChecksBeforeEmptying, ATableThatCannotBeUsedFailsTheImportWithNothingEmptied) {
     const Installation inst;
     for (const char* t : kOtherWorkingTables) createDictionaryTable("DK_B", t);
+    fill(inst);
+    const std::vector<size_t> before = counts();
     for (const Case& c : cases()) {
         for (const bool emptyFirst : {true, false}) {
-            SCOPED_TRACE(::testing::Message() << "kind " << int(c.kind) << ", " << c.where << "/" << c.table
-                                              << ", fault " << int(c.fault) << (emptyFirst ? ", emptied first" : ""));
-            fill(inst);
-            const std::vector<size_t> before = counts();
-            const std::string db = c.where == "source" ? inst.source() : c.where == "imp" ? inst.imp() : c.where;
-            // the file at fault as it lies in its folder
-            const std::string file = dbe::resolveCaseInsensitive(dbe::tableFilePath(db, c.table));
-            ASSERT_FALSE(file.empty());
-            std::optional<OpenElsewhere> other;
-            dktest::RefusingFileSystem refusing;
-            switch (c.fault) {
-                case Fault::Truncated: truncateTable(db, c.table); break;
-                case Fault::HeldExclusively:
-                case Fault::OpenElsewhere:
-                    other.emplace(db, c.table, c.fault == Fault::HeldExclusively);
-                    ASSERT_TRUE(other->opened());
-                    break;
-                case Fault::ReadOnly: refusing.readOnly.push_back(file); break;
-            }
+            SCOPED_TRACE(::testing::Message()
+                         << "kind " << int(c.kind) << ", " << c.where << "/" << c.table
+                         << ", fault " << int(c.fault) << (emptyFirst ? ", emptied first" : ""));
+            const std::string db = c.where == "source" ? inst.source()
+                                   : c.where == "imp"  ? inst.imp()
+                                                       : c.where;
+            std::optional<FaultyTable> fault(std::in_place, db, c.table, c.fault);
+            ASSERT_TRUE(fault->holds());
+            const std::string file = fault->file();
             dk::TdmGORN dm;
             RecordingHost host;
             ImportFlags flags;
@@ -156,12 +157,12 @@ TEST(ChecksBeforeEmptying, ATableThatCannotBeUsedFailsTheImportWithNothingEmptie
                 EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
             }
             EXPECT_FALSE(run.isOpen());
-            EXPECT_FALSE(dm.tbSpisok.active() || dm.tbSved.active() || dm.tbUPI.active() || run.tbSpisDbl.active() ||
-                         run.tbSvedDbl.active() || run.tbSpisDos.active());
-            other.reset();
-            refusing.readOnly.clear();
+            EXPECT_FALSE(dm.tbSpisok.active() || dm.tbSved.active() || dm.tbUPI.active() ||
+                         run.tbSpisDbl.active() || run.tbSvedDbl.active() ||
+                         run.tbSpisDos.active());
+            fault.reset();
             EXPECT_EQ(counts(), before);
-            if (::testing::Test::HasFailure()) return;
+            if (::testing::Test::HasFailure()) return;  // the tables are no longer as filled
         }
     }
 }
@@ -178,13 +179,19 @@ TEST(ChecksBeforeEmptying, WhatOpenChecksIsHeldUntilTheRun) {
     ImportRun run(host, dm, flags);
     run.Open({kDosImport, inst.source(), inst.imp()}, true);
     for (const auto& [db, name] : kCounted) {
-        if (db == std::string("DK_B")) EXPECT_TRUE(read(db, name, {}).empty()) << name << " emptied";
+        if (db == std::string("DK_B")) {
+            EXPECT_TRUE(read(db, name, {}).empty()) << name << " emptied";
+        }
     }
-    for (const auto& [db, name] : std::vector<std::pair<std::string, std::string>>{
-             {inst.source(), "spisok"}, {inst.source(), "doxod"}, {inst.imp(), "kldok"}, {"DK_S", "SPIS_D32"},
-             {"DK_S", "SVB_32"}}) {
+    for (const auto& [db, name] :
+         std::vector<std::pair<std::string, std::string>>{{inst.source(), "spisok"},
+                                                          {inst.source(), "doxod"},
+                                                          {inst.imp(), "kldok"},
+                                                          {"DK_S", "SPIS_D32"},
+                                                          {"DK_S", "SVB_32"}}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(lockableExclusively(dbe::tableFilePath(db, name))) << "another program could take it";
+        EXPECT_FALSE(lockableExclusively(dbe::tableFilePath(db, name)))
+            << "another program could take it";
     }
     run.Run();
     EXPECT_TRUE(host.completed);
