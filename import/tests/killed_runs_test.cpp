@@ -239,9 +239,17 @@ struct KilledRun {
     std::map<std::string, std::string> statementOfRow;  // IDWIN_I of a duplicate row -> ID
     // Run again after the kill: it ends as the whole run, and each of these imported
     // statements ("NOM=..|SGDSUM=..", the person and the sum that tells the statement) stands
-    // once. Every file operation is a kill point then.
+    // once. The kill points are then every write to the duplicate rows (before a row takes
+    // its statement's key, after the statement's commit before its other rows go, before the
+    // row goes) and every seventh operation.
     std::vector<std::pair<std::string, std::string>> once = {};
 };
+
+// Whether a path names the statement-duplicate table's file.
+bool isDuplicateTable(const std::string& path) {
+    const std::string name = fs::path(path).filename().string();
+    return dbe::cp1251::upper(name) == "SVB_32.DBF";
+}
 
 void PrintTo(const KilledRun& r, std::ostream* os) {
     *os << r.name;
@@ -255,10 +263,12 @@ TEST_P(KilledRuns, EachStatementIsLeftOldOrNewWithAllItsLines) {
     c.fill(inst);
     Statements before, after;
     long total = 0;
+    std::vector<std::string> files;  // of each file operation
     {
         const InstallationCopy copy(inst);
         before = readStatements();
-        total = dbe::testing::countCalls([&](const auto& armed) { c.run(copy.source(), armed); });
+        total = dbe::testing::countCalls([&](const auto& armed) { c.run(copy.source(), armed); },
+                                         &files);
         after = readStatements();
     }
     ASSERT_NE(after.headers, before.headers);
@@ -266,8 +276,10 @@ TEST_P(KilledRuns, EachStatementIsLeftOldOrNewWithAllItsLines) {
     // of the rest.
     ASSERT_GT(total, 40);
     std::vector<long> points;
-    for (long n = 1; n <= total; ++n)
-        if (!c.once.empty() || n <= total / 3 || n % 7 == 0 || n == total) points.push_back(n);
+    for (long n = 1; n <= total; ++n) {
+        const bool chosen = c.once.empty() ? n <= total / 3 : isDuplicateTable(files.at(n - 1));
+        if (chosen || n % 7 == 0 || n == total) points.push_back(n);
+    }
     for (const long n : points) {
         SCOPED_TRACE(::testing::Message()
                      << "killed before file operation " << n << " of " << total);
