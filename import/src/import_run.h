@@ -10,7 +10,9 @@
 // elsewhere fails there), takes Spis_D32 and Svb_32 exclusively and checks them writable,
 // opens the settings table, empties the 21 working tables when asked, and opens the working
 // tables the run writes, checked writable. What it opened stays open for the run, so that no
-// other program takes it in between. The run then empties the two duplicate tables and walks.
+// other program takes it in between (the tables it emptied, held exclusively for that, are
+// let go and opened shared again at once: a hold cannot turn from exclusive to shared). The
+// run then empties the two duplicate tables and walks.
 // The four DOS source tables are read in code page 866 when their header names none.
 // Whatever ends the run, or an Open that fails, it cancels the ranges it set, leaves the data
 // module's list table on FIOBORN and its statements table on NOMX, puts the settings table
