@@ -33,8 +33,7 @@ void packTable(SharedTable& table) {
     if (!table.heldExclusive() || table.users() != 1)
         throw Error(code::NeedExclusiveAccess,
                     {"Table: " + path, "the table is not open for exclusive use"});
-    if (!table.writable())
-        throw Error(code::ReadOnlyTable, {"Table: " + path, "the file is read-only"});
+    if (!table.writable()) throw Error(code::ReadOnlyTable, table.readOnlyContext());
     if (table.broken())
         throw Error(code::WriteError, {"Table: " + path, "an earlier write to the table failed"});
     table.checkReplaceable();

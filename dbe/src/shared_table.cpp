@@ -133,7 +133,7 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
         }
     }
     std::unique_ptr<File> file;
-    bool writable = true;
+    bool writable = true, indexReadOnly = false;
     for (int round = 0;; ++round) {
         file = openLocked(path, exclusive, writable);
         // A program that makes sure it is alone with the table holds the open lock for a moment.
@@ -188,6 +188,7 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
                         // the records.
                         if (!writable || e.code() != code::FileNoAccess) throw;
                         writable = false;
+                        indexReadOnly = true;
                         index = ProductionIndex::open(mdx, header, codePage, false);
                     }
                 } catch (const Error& e) {
@@ -213,6 +214,7 @@ std::shared_ptr<SharedTable> SharedTable::acquire(const std::string& path, bool 
     std::shared_ptr<SharedTable> sp(
         new SharedTable(path, std::move(file), writable, std::move(header), codePage));
     sp->exclusive_ = exclusive;
+    sp->indexReadOnly_ = indexReadOnly;
     sp->setIndex(std::move(index));
     sp->users_ = 1;
     reg[real] = sp;
@@ -508,8 +510,14 @@ bool SharedTable::isDeleted(uint32_t recno) const {
     return b == kDeletedMark;
 }
 
+Error::Context SharedTable::readOnlyContext() const {
+    if (indexReadOnly_ && index_)
+        return {"Table: " + path_, "File: " + index_->path(), "the index file is read-only"};
+    return {"Table: " + path_, "the file is read-only"};
+}
+
 void SharedTable::checkWritable() const {
-    if (!writable_) throw Error(code::ReadOnlyTable, {"Table: " + path_, "the file is read-only"});
+    if (!writable_) throw Error(code::ReadOnlyTable, readOnlyContext());
     if (broken_)
         throw Error(code::WriteError, {"Table: " + path_, "an earlier write to the table failed"});
 }

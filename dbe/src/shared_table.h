@@ -72,6 +72,7 @@
 #include <vector>
 
 #include "dbe/cp866.h"
+#include "dbe/error.h"
 #include "dbe/file.h"
 #include "crash_safety.h"
 #include "dbf_header.h"
@@ -130,6 +131,9 @@ class SharedTable {
     CodePage codePage() const { return codePage_; }
     uint16_t recordLen() const { return header_.recordLen; }
     bool writable() const { return writable_; }
+    // The context of ReadOnlyTable for a table that is not writable: the table, and its index
+    // file when that is the write-protected one.
+    Error::Context readOnlyContext() const;
     int users() const { return users_; }
     bool heldExclusive() const { return exclusive_; }
     bool broken() const { return broken_; }
@@ -259,6 +263,7 @@ class SharedTable {
     std::string path_;
     std::unique_ptr<File> file_;
     bool writable_;
+    bool indexReadOnly_ = false;  // not writable because of its .mdx alone
     DbfHeader header_;
     CodePage codePage_;
     int users_ = 0;

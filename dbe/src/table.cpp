@@ -306,8 +306,7 @@ void Table::checkActive() const {
 void Table::checkWritable() const {
     checkActive();
     if (readOnly_) throw Error(code::ReadOnlyTable, {context(), "the table is open read-only"});
-    if (!shared_->writable())
-        throw Error(code::ReadOnlyTable, {context(), "the file is read-only"});
+    if (!shared_->writable()) throw Error(code::ReadOnlyTable, shared_->readOnlyContext());
 }
 
 void Table::checkBrowseMode() {

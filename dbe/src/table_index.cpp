@@ -132,8 +132,7 @@ void Table::addIndex(const std::string& name, const std::string& expression) {
     const std::string path = resolvePath(true);
     Held held{SharedTable::acquire(path, true, false, true, noDriverCodePage_), true};
     SharedTable& t = *held.table;
-    if (!t.writable())
-        throw Error(code::ReadOnlyTable, {"Table: " + path, "the file is read-only"});
+    if (!t.writable()) throw Error(code::ReadOnlyTable, t.readOnlyContext());
     if (t.index() && t.index()->findTag(name) >= 0)
         throw Error(code::IndexExists, {"Table: " + path, "Index: " + name},
                     "Index " + name + " already exists. Table: " + path);
@@ -175,8 +174,7 @@ void Table::deleteIndex(const std::string& name) {
     if (!index || index->findTag(name) < 0)
         throw Error(code::NoSuchIndex, {"Table: " + path, "Index: " + name},
                     "Index " + name + " does not exist. Table: " + path);
-    if (!t.writable())
-        throw Error(code::ReadOnlyTable, {"Table: " + path, "the file is read-only"});
+    if (!t.writable()) throw Error(code::ReadOnlyTable, t.readOnlyContext());
     index->deleteTag(name);
     if (index->tagCount() == 0) {
         // Flag first: a flag without its file would make the table unopenable.

@@ -1,7 +1,8 @@
 // A file system for tests that counts every write call (write, truncate, sync, rename) and
 // makes a chosen one fail, completely or after writing only part of its bytes, or ends the
 // process right before it (a kill: what was written stays, nothing else runs; removals count
-// as calls too then).
+// as calls too then). It can tell the file of each call, so that a sweep can pick the calls
+// that matter to it.
 #pragma once
 
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dbe/error.h"
 #include "dbe/file.h"
@@ -30,10 +32,13 @@ public:
     }
     long calls() const { return calls_; }
     bool fired() const { return fired_; }
+    // The file of every call counted since arm(), when asked for.
+    void recordFiles(std::vector<std::string>* files) { files_ = files; }
 
-    // Counts one write call; true when this one must fail.
-    bool hit() {
+    // Counts one write call to the file; true when this one must fail.
+    bool hit(const std::string& file) {
         ++calls_;
+        if (files_) files_->push_back(file);
         if (failAt_ > 0 && calls_ == failAt_) {
             if (fault_ == Fault::Kill) ::_exit(kKilledStatus);
             fired_ = true;
@@ -44,11 +49,11 @@ public:
 
     std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
     void rename(const std::string& from, const std::string& to) override {
-        if (hit()) throw Error(code::WriteError, {"File: " + to, "injected rename fault"});
+        if (hit(to)) throw Error(code::WriteError, {"File: " + to, "injected rename fault"});
         posixFileSystem().rename(from, to);
     }
     bool remove(const std::string& path) override {
-        if (fault_ == Fault::Kill) hit();
+        if (fault_ == Fault::Kill) hit(path);
         return posixFileSystem().remove(path);
     }
     Fault fault() const { return fault_; }
@@ -58,6 +63,7 @@ private:
     long calls_ = 0;
     bool fired_ = false;
     Fault fault_ = Fault::Fail;
+    std::vector<std::string>* files_ = nullptr;
 };
 
 class FaultyFile final : public ForwardingFile {
@@ -65,18 +71,18 @@ public:
     FaultyFile(std::unique_ptr<File> inner, FaultyFileSystem& fs)
         : ForwardingFile(std::move(inner)), fs_(fs) {}
     void write(uint64_t off, const void* buf, size_t n) override {
-        if (fs_.hit()) {
+        if (fs_.hit(path())) {
             if (fs_.fault() == FaultyFileSystem::Fault::ShortWrite && n > 1) inner().write(off, buf, n / 2);
             throw Error(code::WriteError, {"File: " + path(), "injected write fault"});
         }
         inner().write(off, buf, n);
     }
     void truncate(uint64_t n) override {
-        if (fs_.hit()) throw Error(code::WriteError, {"File: " + path(), "injected truncate fault"});
+        if (fs_.hit(path())) throw Error(code::WriteError, {"File: " + path(), "injected truncate fault"});
         inner().truncate(n);
     }
     void sync() override {
-        if (fs_.hit()) throw Error(code::WriteError, {"File: " + path(), "injected sync fault"});
+        if (fs_.hit(path())) throw Error(code::WriteError, {"File: " + path(), "injected sync fault"});
         inner().sync();
     }
 
@@ -152,11 +158,15 @@ public:
 // own setup), and installs no file system itself.
 using ArmedRun = std::function<void(const std::function<void()>& armed)>;
 
-// The calls a kill sweep of run goes through: those from armed() to its end, in this process.
-inline long countCalls(const ArmedRun& run) {
+// The calls a kill sweep of run goes through: those from armed() to its end, in this process;
+// with files, the file of each of them in turn.
+inline long countCalls(const ArmedRun& run, std::vector<std::string>* files = nullptr) {
     FaultyFileSystem fs;
     ScopedFileSystem use(fs);
-    run([&] { fs.arm(0, FaultyFileSystem::Fault::Kill); });
+    run([&] {
+        fs.arm(0, FaultyFileSystem::Fault::Kill);
+        fs.recordFiles(files);
+    });
     return fs.calls();
 }
 

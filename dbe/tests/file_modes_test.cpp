@@ -1,6 +1,6 @@
 // Permissions of a table's files: a table shared by a group stays writable for the group after
 // the engine has rebuilt it, new files follow the umask, and a write-protected index makes
-// its table read-only instead of unreadable.
+// its table read-only instead of unreadable, and a change then refused names the index file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -62,12 +62,19 @@ TEST(FileModes, AWriteProtectedIndexMakesItsTableReadOnly) {
         EXPECT_EQ(walked, 10u);
         t.first();
         uint16_t refused = 0;
+        std::string message;
         try {
             t.edit();
         } catch (const Error& e) {
             refused = e.code();
+            message = e.what();
         }
         EXPECT_EQ(refused, code::ReadOnlyTable);
+        // The refusal names the file that cannot be written: the index, not the table.
+        const std::string mdx = resolveCaseInsensitive(dir.file("KLDOK.mdx"));
+        ASSERT_FALSE(mdx.empty());
+        EXPECT_NE(message.find("File: " + mdx), std::string::npos) << message;
+        EXPECT_NE(message.find("the index file is read-only"), std::string::npos) << message;
         t.close();
         EXPECT_EQ(dbetest::readBytes(path), dbfBefore);
     }

@@ -9,7 +9,6 @@
 #include "person_duplicates_window.h"
 #include "question_dialog.h"
 #include "statement_duplicates_window.h"
-#include "working_tables.h"
 
 namespace gorn {
 
@@ -37,13 +36,16 @@ void miImpSved25Click(TfmMain& main, dk::TdmGORN& dm, int tag) {
     int answer = AskQuestion(QStringLiteral("Перед выполнением импорта"),
                              QStringLiteral("произвести очистку целевой БД \"Данника\"?"), QString(), true);
     if (answer == 4) return;
+    bool empty = false;
     if (answer == 1) {
         answer = AskQuestion(QStringLiteral("Вы совершенно уверены в необходимости"),
                              QStringLiteral("очистки целевой БД \"Данника\"?"), QString(), true);
         if (answer == 4) return;
-        if (answer == 1) dkimp::EmptyWorkingTables(dm);
+        empty = answer == 1;
     }
-    ImportOldData(dm, source, kind);
+    // The working tables are emptied by the import once every table it needs is open and
+    // checked.
+    ImportOldData(dm, source, kind, empty);
     if (SpisDblFound) ShowSpisDbl(dm);
     if (SvedDblFound) ShowSvedDbl(dm, kind);
 }

@@ -307,6 +307,87 @@ TEST_F(ImportCommand, TheQuestionsAboutEmptyingAndTheirAnswers) {
     }
 }
 
+// Before anything is emptied, the import opens every table it will read and takes the
+// duplicate tables exclusively, each checked writable: a source cut short or held exclusively
+// by another program, a duplicate table in another program's duplicate window, a
+// write-protected duplicate table or index file, or a working table that the import would
+// write to and cannot: the engine's error, and every table keeps its records, after "&Да"
+// twice as after "&Нет" (which empties the duplicate tables).
+TEST_F(ImportCommand, NothingIsEmptiedBeforeEveryTableOfTheImportIsKnownUsable) {
+    using Fault = TableFault;
+    struct Case {
+        const char* what;
+        const char* db;     // "" for the source folder
+        const char* table;  // the table (or "<table>.mdx": its index file) at fault
+        Fault fault;
+        bool emptyFirst;      // "&Да" twice, else "&Нет"
+        const char* message;  // in the error shown
+    };
+    const std::string src = inst_.source();
+    const Case cases[] = {
+        {"spisok.dbf cut short", "", "spisok", Fault::Truncated, true, "Corrupt table"},
+        {"doxod.dbf cut short", "", "doxod", Fault::Truncated, true, "Corrupt table"},
+        {"object.dbf cut short", "", "object", Fault::Truncated, true, "Corrupt table"},
+        {"vicet.dbf held by another program", "", "vicet", Fault::HeldExclusively, true, "File is locked."},
+        {"Spis_D32 in another program's duplicate window", "DK_S", "SPIS_D32", Fault::OpenElsewhere, true,
+         "Table cannot be opened for exclusive use."},
+        {"SPIS_D32.DBF write-protected", "DK_S", "SPIS_D32", Fault::ReadOnly, true, "Table is read only."},
+        {"SPIS_D32.DBF write-protected, Нет", "DK_S", "SPIS_D32", Fault::ReadOnly, false, "Table is read only."},
+        {"SPIS_D32.MDX write-protected, Нет", "DK_S", "SPIS_D32.mdx", Fault::ReadOnly, false, "SPIS_D32.MDX"},
+        {"SVBASE32.DBF write-protected, Нет", "DK_B", "SVBASE32", Fault::ReadOnly, false, "Table is read only."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fill();
+        for (const char* t : {"SPIS_D32", "SVB_32"}) {
+            dbe::Table table;
+            table.setDatabaseName("DK_S");
+            table.setTableName(t);
+            table.emptyTable();
+        }
+        append("DK_S", "SPIS_D32", {{{"NOM", "1"}, {"FAM", "Антонов"}}});
+        append("DK_S", "SVB_32", {{{"NOM", "1"}, {"FIO", "Антонов  А."}}});
+        createDosSource(src);
+        append(src, "spisok", {dosRow("11", "Новиков", "Николай", "5")});
+        append(src, "doxod", {{{"NOM", "11"}, {"KOD", "2000"}, {"SUM", "1"}}});
+        append(src, "vicet", {{{"NOM", "11"}, {"KOD", "01"}, {"SUM", "1"}}});
+        append(src, "object", {{{"NOM", "11"}, {"OBJECT", "Дом"}}});
+        errors_.clear();
+        std::optional<FaultyTable> fault(std::in_place, *c.db ? c.db : src, c.table, c.fault);
+        ASSERT_TRUE(fault->holds());
+        std::vector<Step> steps;
+        steps.push_back({isFileDialog, [&](QWidget* d) {
+                             guitest::chooseFile(static_cast<QFileDialog*>(d),
+                                                 QString::fromStdString(dbe::tableFilePath(src, "spisok")));
+                         }});
+        const char* first = c.emptyFirst ? "OKBtn" : "CancelBtn";
+        steps.push_back({named("fmQueston"), [first](QWidget* q) { answerQuestion(q, first); }});
+        if (c.emptyFirst)
+            steps.push_back({named("fmQueston"), [](QWidget* q) { answerQuestion(q, "OKBtn"); }});
+        chain(steps);
+        // An import window that comes is noted and closed once its run has ended.
+        bool importSeen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* w = qobject_cast<TfmImpSpis*>(QApplication::activeModalWidget());
+            if (!w || !w->runEnded()) return;
+            importSeen = true;
+            w->bbnClose->click();
+        });
+        poll.start(10);
+        trigger("miImpSved25");
+        poll.stop();
+        EXPECT_FALSE(importSeen);
+        ASSERT_EQ(errors_.size(), 1) << errors_.join("\n").toStdString();
+        EXPECT_TRUE(errors_[0].contains(QString::fromUtf8(c.message))) << errors_[0].toStdString();
+        fault.reset();
+        EXPECT_EQ(counts(), "11111");
+        EXPECT_EQ(read("DK_S", "SPIS_D32", {"FAM"}).size(), 1u);
+        EXPECT_EQ(read("DK_S", "SVB_32", {"FIO"}).size(), 1u);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
 TEST_F(ImportCommand, AnImportOfOverlappingDosDataThroughBothDuplicateWindows) {
     // The database: Антонов with a statement and its lines, Борисов without one.
     append("DK_B", "SPISOK32", {basePerson("1", "Антонов", "Антон"), basePerson("2", "Борисов", "Борис")});

@@ -38,13 +38,7 @@ void TfmImpSpis::formClose(ui::CloseAction& action) {
     ui::guarded([this] { SaveFormPos(this); });
 }
 
-void TfmImpSpis::run() {
-    dkimp::ImportSource source;
-    source.kind = ImportKind;
-    source.sourceDir = ImpSourceDir;
-    source.sprDir = ImpSprDir;
-    run_.Run(source);
-}
+void TfmImpSpis::run() { run_.Run(); }
 
 void TfmImpSpis::afterRun() {
     SpisDblFound = flags_.spisDblFound;
@@ -71,7 +65,7 @@ bool CheckImportSource(const std::string& folder, uint8_t kind) {
     return prepare(folder, kind, source);
 }
 
-void ImportOldData(dk::TdmGORN& dm, const std::string& folder, uint8_t kind) {
+void ImportOldData(dk::TdmGORN& dm, const std::string& folder, uint8_t kind, bool emptyWorkingTables) {
     SpisDblFound = false;
     SvedDblFound = false;
     dkimp::ImportSource source;
@@ -83,6 +77,9 @@ void ImportOldData(dk::TdmGORN& dm, const std::string& folder, uint8_t kind) {
     if (!ready) return;
     ImportKind = kind;
     TfmImpSpis window(dm);
+    // Everything the run needs is open and checked before anything is emptied, and stays
+    // open until the run.
+    window.importRun().Open(source, emptyWorkingTables);
     window.showModal();
 }
 

@@ -44,10 +44,12 @@ class TfmImpSpis : public RunWindow {
 };
 
 // Clears both flags, checks the source (the working folder of DK_B is refused, then the files
-// of the kind: a notice for the first missing one, and no window) and shows the import window
-// modally. Folder: the folder of the source data (with or without a trailing separator);
-// kind: 2 or 3, any other kind does nothing.
-void ImportOldData(dk::TdmGORN& dm, const std::string& folder, uint8_t kind);
+// of the kind: a notice for the first missing one, and no window), opens and checks every
+// table of the import (ImportRun::Open; its error passes on, with nothing emptied and no
+// window), empties the 21 working tables when asked, and shows the import window modally.
+// Folder: the folder of the source data (with or without a trailing separator); kind: 2 or 3,
+// any other kind does nothing.
+void ImportOldData(dk::TdmGORN& dm, const std::string& folder, uint8_t kind, bool emptyWorkingTables = false);
 
 // The source checks of ImportOldData alone, with the same notices: true when the import can
 // run. The import command makes them before it offers to empty anything.

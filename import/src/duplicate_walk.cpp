@@ -1,5 +1,7 @@
 #include "duplicate_walk.h"
 
+#include <unordered_set>
+
 #include "dbe/cp1251.h"
 #include "dbe/table.h"
 
@@ -9,7 +11,9 @@ void WalkDuplicateRows(RunHost& host, dbe::Table& rows, const std::function<bool
     RunGauge gauge(host);
     gauge.setMaximum(static_cast<int>(rows.recordCount()));
     rows.first();
-    uint32_t passed = 0;  // the last row left in place: a deletion that goes back to it was at the end
+    // The rows left in place. A deletion that goes back to one of them was of the last row (a
+    // row carried out may take others with it, the row passed over last among them).
+    std::unordered_set<uint32_t> passed;
     while (!rows.eof() && !rows.isEmpty() && !host.stopRequested()) {
         const uint32_t row = rows.recNo();
         const bool done = carryOut();
@@ -17,9 +21,9 @@ void WalkDuplicateRows(RunHost& host, dbe::Table& rows, const std::function<bool
         bool atEnd = false;
         if (done) {
             rows.deleteRecord();
-            atEnd = rows.recNo() == passed;  // back on a row passed over: the deleted one was the last
+            atEnd = !rows.isEmpty() && passed.contains(rows.recNo());
         } else {
-            passed = row;
+            passed.insert(row);
             rows.next();
         }
         host.processMessages();

@@ -15,7 +15,8 @@ class Table;
 
 namespace dkimp {
 
-// carryOut: does the row the table stands on and tells whether it did; an error passes on.
+// carryOut: does the row the table stands on and tells whether it did; an error passes on. It
+// may delete other rows as well.
 void WalkDuplicateRows(RunHost& host, dbe::Table& rows, const std::function<bool()>& carryOut);
 
 }  // namespace dkimp

@@ -21,4 +21,18 @@ void FieldCopies::copy() const {
     }
 }
 
+bool FieldCopies::matches() const {
+    for (const Pair& p : pairs_) {
+        bool same = true;
+        switch (p.as) {
+            case CopyAs::Text: same = p.to->asString() == p.from->asString(); break;
+            case CopyAs::Number: same = p.to->asFloat() == p.from->asFloat(); break;
+            case CopyAs::Logical: same = p.to->asBoolean() == p.from->asBoolean(); break;
+            case CopyAs::Date: same = p.from->isNull() || p.to->asDate() == p.from->asDate(); break;
+        }
+        if (!same) return false;
+    }
+    return true;
+}
+
 }  // namespace dkimp

@@ -29,6 +29,8 @@ class FieldCopies {
     // 0, a blank logical as false, and a date only when the row holds one (the record keeps
     // its own otherwise).
     void copy() const;
+    // Whether the current record holds what copy() would write from the current row.
+    bool matches() const;
 
   private:
     struct Pair {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 
 #include "data_module.h"
 #include "dbe/cp1251.h"
@@ -15,6 +16,7 @@
 #include "statement_conversion.h"
 #include "table_dictionary.h"
 #include "text_procedures.h"
+#include "working_tables.h"
 
 namespace dkimp {
 
@@ -98,14 +100,45 @@ ImportRun::ImportRun(RunHost& host, dk::TdmGORN& dm, ImportFlags& flags)
     declareFields(keys_, "SVBASE32", {"ID"});
 }
 
-ImportRun::~ImportRun() = default;
+ImportRun::~ImportRun() {
+    if (open_) release();  // opened, and the run never came (a stop before it started)
+}
 
-void ImportRun::Run(const ImportSource& source) {
+void ImportRun::Open(const ImportSource& source, bool emptyWorkingTables) {
+    if (open_) throw std::logic_error("ImportRun::Open: already open");
     source_ = source;
     // Noted before anything can fail, so that an early error leaves the table as it was.
     upiWasOpen_ = dm_.tbUPI.active();
+    open_ = true;
     try {
-        setup();
+        openSources();
+        // The run empties both: each is held from here on, and known writable, before anything
+        // is emptied.
+        for (dbe::Table* t : {&tbSvedDbl, &tbSpisDbl}) {
+            t->open();
+            t->checkWritable();
+        }
+        if (!upiWasOpen_) dm_.tbUPI.open();
+        if (emptyWorkingTables) EmptyWorkingTables(dm_);
+        openTargets();
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+void ImportRun::Run(const ImportSource& source) {
+    Open(source);
+    Run();
+}
+
+void ImportRun::Run() {
+    if (!open_) throw std::logic_error("ImportRun::Run: not open");
+    try {
+        tbSvedDbl.emptyTable();
+        tbSpisDbl.emptyTable();
+        gauge_.setMaximum(static_cast<int>(tbSpisDos.recordCount()));
+        tbSpisDos.first();
         walk();
         if (host_.stopRequested()) {
             host_.warning(dbe::cp1251::fromUtf8("Процесс импорта остановлен пользователем"),
@@ -121,7 +154,8 @@ void ImportRun::Run(const ImportSource& source) {
     release();
 }
 
-void ImportRun::setup() {
+// Every table the run reads, opened, and the reference and line tables read whole.
+void ImportRun::openSources() {
     const bool dos = source_.kind == kDosImport;
     // DOS programs often leave the code-page byte of their tables at 0: the text is 866 all
     // the same. The reference tables of IMP and Win 3.2 data keep the engine's rule.
@@ -151,7 +185,6 @@ void ImportRun::setup() {
         books_->countries.Load(tbDosCountry, "NAME", "KOD");
         books_->regions.Load(tbDosReg, "NAME", "KodReg");
     }
-    for (dbe::Table* t : {&dm_.tbSved, &dm_.tbDoxod, &dm_.tbVicet, &dm_.tbNewHome, &numbers_, &keys_}) t->open();
     for (dbe::Table* t : {&dm_.tbDosDoxod, &dm_.tbDosVicet, &dm_.tbDosNewHome}) {
         t->setDatabaseName(source_.sourceDir);
         t->setNoDriverCodePage(sourceText);  // kept for the statement inclusion run
@@ -160,25 +193,21 @@ void ImportRun::setup() {
     // Each source line table is read once for the whole run.
     lines_ = std::make_unique<SourceLines>();
     lines_->Load(source_.kind, dm_.tbDosDoxod, dm_.tbDosVicet, dm_.tbDosNewHome);
-
-    tbSvedDbl.open();
     tbSpisDos.open();
-    gauge_.setMaximum(static_cast<int>(tbSpisDos.recordCount()));
+}
 
-    if (!upiWasOpen_) dm_.tbUPI.open();
-    dm_.tbSpisok.open();
-    tbSpisDbl.open();
-    tbSpisNomG.open();
-    // Emptied last, once everything the run needs has opened.
-    tbSvedDbl.emptyTable();
-    tbSpisDbl.emptyTable();
-
+// The working tables the run writes, each known writable, and the cursors it numbers with.
+void ImportRun::openTargets() {
+    for (dbe::Table* t : {&dm_.tbSved, &dm_.tbDoxod, &dm_.tbVicet, &dm_.tbNewHome, &dm_.tbSpisok}) {
+        t->open();
+        t->checkWritable();
+    }
+    for (dbe::Table* t : {&numbers_, &keys_, &tbSpisNomG}) t->open();
     home_ = std::make_unique<CachedHomeCountry>(dm_.homeCountry);
     persons_ = std::make_unique<PersonConversion>(source_.kind, tbSpisDos, *books_, *home_);
     statements_ = std::make_unique<StatementConversion>(
-        source_.kind, dos ? tbSpisDos : tbSvedI, *lines_,
+        source_.kind, source_.kind == kDosImport ? tbSpisDos : tbSvedI, *lines_,
         LineTables{dm_.tbDoxod, dm_.tbVicet, dm_.tbNewHome}, dm_.dbGorn);
-    tbSpisDos.first();
 }
 
 void ImportRun::walk() {
@@ -313,6 +342,7 @@ void ImportRun::release() noexcept {
                           &tbDosDoc, &tbDosCountry, &tbDosReg, &tbSvedI, &numbers_, &keys_})
         quietly([t] { t->close(); });
     lines_.reset();
+    open_ = false;
 }
 
 }  // namespace dkimp

@@ -5,13 +5,20 @@
 // source statements in Svb_32, for the user to decide on. The run sets the import's flags as
 // it writes duplicate rows.
 //
-// The run opens every table it needs, Spis_D32 and Svb_32 exclusively, before it empties the
-// two; the four DOS source tables are read in code page 866 when their header names none.
-// Whatever ends the run, it cancels the ranges it set, leaves the data module's list table on
-// FIOBORN and its statements table on NOMX, puts the settings table back as it found it and
-// closes the tables it opened; an error then passes on to the caller. The data module's three
-// source tables keep the source folder, the kind's table names and the code page for the
-// statement inclusion run.
+// Nothing is emptied before everything the run needs is known usable: Open opens every source
+// table of the kind (read through once, so that a truncated table or one held exclusively
+// elsewhere fails there), takes Spis_D32 and Svb_32 exclusively and checks them writable,
+// opens the settings table, empties the 21 working tables when asked, and opens the working
+// tables the run writes, checked writable. What it opened stays open for the run, so that no
+// other program takes it in between (the tables it emptied, held exclusively for that, are
+// let go and opened shared again at once: a hold cannot turn from exclusive to shared). The
+// run then empties the two duplicate tables and walks.
+// The four DOS source tables are read in code page 866 when their header names none.
+// Whatever ends the run, or an Open that fails, it cancels the ranges it set, leaves the data
+// module's list table on FIOBORN and its statements table on NOMX, puts the settings table
+// back as it found it and closes the tables it opened; an error then passes on to the caller.
+// The data module's three source tables keep the source folder, the kind's table names and the
+// code page for the statement inclusion run.
 #pragma once
 
 #include <memory>
@@ -38,7 +45,14 @@ class ImportRun {
     ImportRun(const ImportRun&) = delete;
     ImportRun& operator=(const ImportRun&) = delete;
 
-    // The whole run for the source (kind 2 or 3, its folders set).
+    // Everything the run needs for the source (kind 2 or 3, its folders set), opened and
+    // checked; with emptyWorkingTables the 21 working tables are emptied once that holds
+    // (EmptyWorkingTables). An error closes everything again and passes on.
+    void Open(const ImportSource& source, bool emptyWorkingTables = false);
+    bool isOpen() const { return open_; }
+    // The run on what Open holds; everything is closed afterwards, however it ended.
+    void Run();
+    // Open, then the run.
     void Run(const ImportSource& source);
 
     // The tables of the import window, closed outside the run: the source list, the DOS
@@ -48,7 +62,8 @@ class ImportRun {
 
   private:
     class CachedHomeCountry;
-    void setup();
+    void openSources();
+    void openTargets();
     void walk();
     bool identical();
     void handleStatements(double nom);
@@ -64,6 +79,7 @@ class ImportRun {
     // Two more cursors on Svbase32, on the tags of the numbering, so that tbSved keeps NOMX.
     dbe::Table numbers_, keys_;
     bool upiWasOpen_ = false;
+    bool open_ = false;
     std::unique_ptr<DosBooks> books_;
     std::unique_ptr<SourceLines> lines_;
     std::unique_ptr<CachedHomeCountry> home_;

@@ -7,15 +7,27 @@
 //
 // A row pairs one imported statement with one existing statement of its person, so a person
 // with several statements has several rows of one imported statement. Once a row of it is
-// carried out, that statement is in the database: later marked rows pairing it with another
-// statement of the same person (the same NOM and NOMDOS/IDDOK_I, or IDWIN_I) are deleted
-// without writing. Under another person (a source person identical to two persons of the
-// list) it is carried out again.
+// carried out, that statement is in the database: the other marked rows pairing it with a
+// statement of the same person (the same NOM and NOMDOS/IDDOK_I, or IDWIN_I) go with the row,
+// deleted without writing; unmarked ones stay. Under another person (a source person identical
+// to two persons of the list) it is carried out again.
+//
+// The rule lives in the rows, so that it holds across a stop, a new run and a program killed
+// half-way. Svb_32 lies in another folder than the statements, outside their transaction, so a
+// row is carried out in this order: its ID (blank in every duplicate row) takes the key of the
+// statement it writes; the statement and its lines are written and committed; the row's
+// siblings are deleted, then the row. A row found with a key (its program ended before it was
+// deleted) is settled before a run walks the rows: when the statement of that key holds the
+// row's values under a number other than the row's IDDOK (an addition, or a replacement that
+// moved the number, committed), the row was carried out and goes with its siblings; when it
+// holds them under the row's own number and that is the imported one (what a replacement that
+// keeps its number leaves, committed or not), a "з" is carried out again, which writes the
+// same, and any other mark goes with its siblings (the statement stands once for the person);
+// otherwise the key is cleared and the row's mark acts as usual.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 
@@ -54,11 +66,19 @@ class StatementInclusion {
     void Run();
 
   private:
+    // The imported statement of a row under its person: NOM, and the source's key of the
+    // statement (DOS data tell it by NOMDOS and IDDOK_I).
+    using Pairing = std::pair<double, std::string>;
+    struct RowFields;
     bool carryOut();
     void prepareReplace(bool& skip);
     void prepareAdd();
     void replaceLines();
-    std::string linesKey() const;  // the source lines of the current row's statement
+    void settleLeftRows();
+    bool carriedOut(const RowFields& row, const FieldCopies& copies);
+    // Deletes the marked rows of the pairing other than the row with the record number
+    // except; fio: the FIO of the pairing's rows.
+    void deleteMarkedSiblings(const Pairing& pairing, const std::string& fio, uint32_t except);
 
     RunHost& host_;
     dk::TdmGORN& dm_;
@@ -66,8 +86,9 @@ class StatementInclusion {
     uint8_t kind_;
     std::unique_ptr<SourceLines> lines_;
     FieldCopies copies_;  // the fields written, found once per run
-    const dbe::Field *rowNom_ = nullptr, *rowSource_ = nullptr, *rowIdDokI_ = nullptr;  // of the rows
-    std::set<std::pair<double, std::string>> written_;  // imported statements written in this run
+    std::unique_ptr<RowFields> row_;  // of the walked rows
+    std::unique_ptr<dbe::Table> siblings_;  // a second cursor on the rows, in FIOX order
+    std::unique_ptr<RowFields> sibling_;
 };
 
 }  // namespace dkimp

@@ -2,7 +2,8 @@
 // touches (created from the dictionary, with their tags from the index list), the program's
 // folder with IMP and its DOS reference tables, a source folder for DOS 2.* or Win 3.2 data,
 // rows written and read in UTF-8, statement keys and numbers, a reader of our tables through
-// python3-dbfread, a table held by another program, and a host that records what a run shows.
+// python3-dbfread, a table cut short, held by another program or write-protected, and a host
+// that records what a run shows.
 #pragma once
 
 #include <sys/wait.h>
@@ -11,12 +12,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "../../core/tests/refusing_fs.h"
 #include "../../dbe/tests/command_output.h"
 #include "dbe/config.h"
 #include "dbe/cp1251.h"
@@ -231,11 +235,18 @@ inline std::string xbaseTag(const std::string& dbf, const std::string& tag) {
         dbetest::runCommand("/usr/bin/perl " + script + " '" + dbf + "' '" + mdx + "' " + tag + " 2>&1").output);
 }
 
-// A table held open (shared) by another program, a child process, for the lifetime of the
-// object, as another gorn32 holds it in its duplicate window.
+// The file of a table cut short, so that its header promises more records than it holds, as
+// a copy broken off leaves it.
+inline void truncateTable(const std::string& db, const std::string& name) {
+    const std::string path = dbe::tableFilePath(db, name);
+    fs::resize_file(path, fs::file_size(path) - 2);
+}
+
+// A table held open by another program, a child process, for the lifetime of the object:
+// shared, as another gorn32 holds it in its duplicate window, or exclusively.
 class OpenElsewhere {
   public:
-    OpenElsewhere(const std::string& db, const std::string& name) {
+    OpenElsewhere(const std::string& db, const std::string& name, bool exclusive = false) {
         if (::pipe(opened_) != 0 || ::pipe(done_) != 0) return;
         pid_ = ::fork();
         if (pid_ != 0) {
@@ -248,6 +259,7 @@ class OpenElsewhere {
             dbe::Table t;
             t.setDatabaseName(db);
             t.setTableName(name);
+            t.setExclusive(exclusive);
             t.open();
             c = 'o';
             (void)!::write(opened_[1], &c, 1);
@@ -274,6 +286,53 @@ class OpenElsewhere {
     int opened_[2] = {-1, -1}, done_[2] = {-1, -1};
     pid_t pid_ = -1;
     bool ok_ = false;
+};
+
+// A fault of one table for the lifetime of the object: its file cut short (whole again
+// afterwards), the table held by another program, exclusively or shared (as its duplicate
+// window holds it), or a file of it write-protected (the .dbf, or the index file for the name
+// "<table>.mdx").
+enum class TableFault { Truncated, HeldExclusively, OpenElsewhere, ReadOnly };
+
+class FaultyTable {
+  public:
+    FaultyTable(const std::string& db, const std::string& name, TableFault fault)
+        : file_(dbe::resolveCaseInsensitive(dbe::tableFilePath(db, name))) {
+        switch (fault) {
+            case TableFault::Truncated: {
+                std::ifstream in(file_, std::ios::binary);
+                whole_.assign(std::istreambuf_iterator<char>(in), {});
+                truncateTable(db, name);
+                holds_ = true;
+                break;
+            }
+            case TableFault::HeldExclusively:
+            case TableFault::OpenElsewhere:
+                other_.emplace(db, name, fault == TableFault::HeldExclusively);
+                holds_ = other_->opened();
+                break;
+            case TableFault::ReadOnly:
+                refusing_ = std::make_unique<dktest::RefusingFileSystem>();
+                refusing_->readOnly.push_back(file_);
+                holds_ = !file_.empty();
+                break;
+        }
+    }
+    ~FaultyTable() {
+        if (!whole_.empty()) std::ofstream(file_, std::ios::binary | std::ios::trunc) << whole_;
+    }
+    FaultyTable(const FaultyTable&) = delete;
+    FaultyTable& operator=(const FaultyTable&) = delete;
+    bool holds() const { return holds_; }
+    // The file at fault as it lies in its folder.
+    const std::string& file() const { return file_; }
+
+  private:
+    std::string file_;
+    std::string whole_;  // the bytes of a file cut short
+    bool holds_ = false;
+    std::optional<OpenElsewhere> other_;
+    std::unique_ptr<dktest::RefusingFileSystem> refusing_;
 };
 
 // What a run showed: the gauge, the message turns, its warnings and whether it completed;

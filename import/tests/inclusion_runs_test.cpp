@@ -454,9 +454,10 @@ TEST_F(StatementRuns, EachWrittenFieldComesFromTheRow) {
 
 // A row pairs an imported statement with one existing statement of its person, so a person
 // with two statements has two rows of each imported one. Once one of them is carried out, the
-// statement is in the database: later marked rows of it under the same person are deleted
-// without writing, unmarked ones stay; under another person it is carried out again. The
-// imported statement is told by IDWIN_I (Win 3.2) or by NOMDOS and IDDOK_I (DOS 2.*).
+// statement is in the database: the other marked rows of it under the same person, before the
+// row or after it, are deleted without writing, unmarked ones stay; under another person it is
+// carried out again. The imported statement is told by IDWIN_I (Win 3.2) or by NOMDOS and
+// IDDOK_I (DOS 2.*).
 TEST_F(StatementRuns, AnImportedStatementIsWrittenOncePerPerson) {
     struct Pair {
         const char* fio;
@@ -468,6 +469,7 @@ TEST_F(StatementRuns, AnImportedStatementIsWrittenOncePerPerson) {
         const char* what;
         std::vector<Pair> rows;  // in FIOX order
         std::vector<std::string> statements, lines, left;
+        int walked;  // rows the run comes to (others go with a row before them)
     };
     const std::string a = "Антонов  А.", b = "Борисов  Б.";
     auto st = [](int id, int iddok, int nom, const std::string& fio, const char* dsved) {
@@ -480,18 +482,25 @@ TEST_F(StatementRuns, AnImportedStatementIsWrittenOncePerPerson) {
          {{a.c_str(), 1, 10, 1, "з"}, {a.c_str(), 1, 10, 2, "з"}, {a.c_str(), 1, 20, 1, "з"}, {a.c_str(), 1, 20, 2, "з"}},
          {st(1, 7, 1, a, "01.01.2001"), st(2, 8, 1, a, "02.02.2002"), old3},
          {"D" + id9(1) + " 2000 100 1", "D" + id9(2) + " 2000 200 1"},
-         {a + ":з"}},  // its statement renumbered, the second row of statement 10 finds none
+         // the second row of statement 10 finds it renumbered and is passed over; it goes once
+         // its imported statement is written under statement 20
+         {}, 3},
         {"Добавить все: each imported statement once per person, and again under another person",
          {{a.c_str(), 1, 10, 1, "д"}, {a.c_str(), 1, 10, 2, "д"}, {a.c_str(), 1, 20, 1, "д"}, {a.c_str(), 1, 20, 2, "д"},
           {b.c_str(), 2, 30, 1, "д"}},
          {old1, old2, old3, st(4, 7, 1, a, "01.01.2001"), st(5, 8, 1, a, "02.02.2002"), st(6, 31, 2, b, "01.01.2001")},
          {"D" + id9(4) + " 2000 100 1", "D" + id9(5) + " 2000 200 1", "D" + id9(6) + " 2000 100 1"},
-         {}},
+         {}, 3},
+        {"a row passed over goes with a later row of its statement, the last row",
+         {{a.c_str(), 1, 10, 1, "з"}, {a.c_str(), 1, 20, 1, ""}, {a.c_str(), 1, 10, 2, "з"}, {a.c_str(), 1, 20, 2, "з"}},
+         {st(1, 7, 1, a, "01.01.2001"), st(2, 8, 1, a, "02.02.2002"), old3},
+         {"D" + id9(1) + " 2000 100 1", "D" + id9(2) + " 2000 200 1"},
+         {a + ":"}, 4},
         {"unmarked rows of a statement written stay; other marks act as before",
          {{a.c_str(), 1, 10, 1, "з"}, {a.c_str(), 1, 20, 1, ""}, {a.c_str(), 1, 20, 1, "x"}, {a.c_str(), 1, 20, 2, "д"}},
          {st(1, 7, 1, a, "01.01.2001"), old2, old3, st(4, 8, 1, a, "02.02.2002")},
          {"D" + id9(1) + " 2000 100 1", "D" + id9(4) + " 2000 200 1"},
-         {a + ":", a + ":x"}},
+         {a + ":", a + ":x"}, 4},
     };
     for (const uint8_t kind : {uint8_t(2), uint8_t(3)}) {
         const std::string src = inst_.source();
@@ -504,31 +513,118 @@ TEST_F(StatementRuns, AnImportedStatementIsWrittenOncePerPerson) {
             append(src, "DOXOD22", {{{"ID", id9(101)}, {"KOD", "2000"}, {"SUM", "100"}, {"KODSK", "1"}},
                                     {{"ID", id9(102)}, {"KOD", "2000"}, {"SUM", "200"}, {"KODSK", "1"}}});
         }
+        // Each case in one run, and stopped after each of its rows but the last (when the run
+        // gets that far), then run again: the rule holds across runs.
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (kind == 2 ? ", DOS" : ", Win"));
-            emptyTables({{"DK_B", "SVBASE32"}, {"DK_B", "DOXOD22"}, {"DK_S", "SVB_32"}});
-            append("DK_B", "SVBASE32", {{{"ID", id9(1)}, {"IDDOK", dok8(10)}, {"NOM", "1"}, {"FIO", "Старый"}},
-                                        {{"ID", id9(2)}, {"IDDOK", dok8(20)}, {"NOM", "1"}, {"FIO", "Старый"}},
-                                        {{"ID", id9(3)}, {"IDDOK", dok8(30)}, {"NOM", "2"}, {"FIO", "Старый"}}});
-            std::vector<Row> rows;
-            for (const Pair& p : c.rows) {
-                Row r = {{"FIO", p.fio}, {"NOM", std::to_string(p.nom)}, {"IDDOK", dok8(p.iddok)},
-                         {"IDDOK_I", dok8(6 + p.source)}, {"DSVED", p.source == 1 ? "01.01.2001" : "02.02.2002"},
-                         {"INCL", p.mark}};
-                if (kind == 2)
-                    r["NOMDOS"] = std::to_string(10 + p.source);
-                else
-                    r["IDWIN_I"] = id9(100 + p.source);
-                rows.push_back(r);
+            for (size_t stopAt = 0; stopAt < c.rows.size(); ++stopAt) {
+                SCOPED_TRACE(std::string(c.what) + (kind == 2 ? ", DOS" : ", Win") +
+                             (stopAt ? ", stopped after row " + std::to_string(stopAt) : ""));
+                emptyTables({{"DK_B", "SVBASE32"}, {"DK_B", "DOXOD22"}, {"DK_S", "SVB_32"}});
+                append("DK_B", "SVBASE32", {{{"ID", id9(1)}, {"IDDOK", dok8(10)}, {"NOM", "1"}, {"FIO", "Старый"}},
+                                            {{"ID", id9(2)}, {"IDDOK", dok8(20)}, {"NOM", "1"}, {"FIO", "Старый"}},
+                                            {{"ID", id9(3)}, {"IDDOK", dok8(30)}, {"NOM", "2"}, {"FIO", "Старый"}}});
+                std::vector<Row> rows;
+                for (const Pair& p : c.rows) {
+                    Row r = {{"FIO", p.fio}, {"NOM", std::to_string(p.nom)}, {"IDDOK", dok8(p.iddok)},
+                             {"IDDOK_I", dok8(6 + p.source)}, {"DSVED", p.source == 1 ? "01.01.2001" : "02.02.2002"},
+                             {"INCL", p.mark}};
+                    if (kind == 2)
+                        r["NOMDOS"] = std::to_string(10 + p.source);
+                    else
+                        r["IDWIN_I"] = id9(100 + p.source);
+                    rows.push_back(r);
+                }
+                append("DK_S", "SVB_32", rows);
+                RecordingHost host;
+                if (stopAt) {
+                    RecordingHost stopped;
+                    stopped.stopAfter = static_cast<int>(stopAt);
+                    run(stopped, kind);
+                }
+                run(host, kind);
+                EXPECT_EQ(statements(), c.statements);
+                EXPECT_EQ(lines(), c.lines);
+                EXPECT_EQ(leftRows("SVB_32", "FIO"), c.left);
+                EXPECT_TRUE(host.completed);
+                if (!stopAt) {
+                    EXPECT_EQ(host.position, int(c.rows.size()));
+                    EXPECT_EQ(host.turns, c.walked) << "each row at most once";
+                }
             }
-            append("DK_S", "SVB_32", rows);
-            RecordingHost host;
-            run(host, kind);
-            EXPECT_EQ(statements(), c.statements);
-            EXPECT_EQ(lines(), c.lines);
-            EXPECT_EQ(leftRows("SVB_32", "FIO"), c.left);
-            EXPECT_TRUE(host.completed);
-            EXPECT_EQ(host.position, int(c.rows.size()));
         }
+    }
+}
+
+// A row is carried out in this order: its ID takes the key of the statement it writes, the
+// statement is committed, its other marked rows and then the row are deleted. A run finds a row
+// with a key when its program ended in between, and settles it first: when the statement of
+// that key holds the row's values under a number other than the row's IDDOK, the row was
+// carried out and goes with its marked rows; under the row's own number (a replacement that
+// keeps the imported number) a "з" is done again, which writes the same, and another mark goes;
+// otherwise the key is cleared and the mark acts as usual. Rows left have no key.
+TEST_F(StatementRuns, ARowLeftHalfCarriedOutIsSettledFirst) {
+    const std::string a = "Антонов  А.";
+    struct Case {
+        const char* what;
+        const char* mark;                // of the row left with a key (its siblings: "д" and unmarked)
+        int key, wished;                 // its key and its IDDOK_I; its IDDOK is 10
+        std::vector<Row> statements;     // besides statement 2 (IDDOK 20)
+        std::vector<std::string> after;  // the statements afterwards, by ID
+        std::vector<std::string> lines, left;
+    };
+    auto st = [](int id, int iddok, const std::string& fio, const char* dsved) {
+        return id9(id) + "|" + dok8(iddok) + "|1|" + fio + "|" + dsved + "||";
+    };
+    auto stored = [](int id, int iddok, const std::string& fio, const char* dsved) {
+        return Row{{"ID", id9(id)}, {"IDDOK", dok8(iddok)}, {"NOM", "1"}, {"FIO", fio}, {"DSVED", dsved}};
+    };
+    const std::string old1 = st(1, 10, "Старый", ""), old2 = st(2, 20, "Старый", "");
+    const Row oldStatement = stored(1, 10, "Старый", "");
+    const std::string newLine = "D" + id9(3) + " 2000 100 1";
+    const Case cases[] = {
+        {"д, its statement committed: nothing written again", "д", 3, 7,
+         {oldStatement, stored(3, 7, a, "01.01.2001")}, {old1, old2, st(3, 7, a, "01.01.2001")}, {}, {a + ":"}},
+        {"д, its statement rolled back: added once", "д", 3, 7,
+         {oldStatement}, {old1, old2, st(3, 7, a, "01.01.2001")}, {newLine}, {a + ":"}},
+        {"д, its key taken since by another statement: added once", "д", 3, 7,
+         {oldStatement, stored(3, 8, "Чужой", "")}, {old1, old2, st(3, 8, "Чужой", ""), st(4, 7, a, "01.01.2001")},
+         {"D" + id9(4) + " 2000 100 1"}, {a + ":"}},
+        {"з that moved the number, committed", "з", 1, 7,
+         {stored(1, 7, a, "01.01.2001")}, {st(1, 7, a, "01.01.2001"), old2}, {}, {a + ":"}},
+        {"з that moved the number, rolled back: carried out", "з", 1, 7,
+         {oldStatement}, {st(1, 7, a, "01.01.2001"), old2}, {"D" + id9(1) + " 2000 100 1"}, {a + ":"}},
+        {"з that kept the number, as committed: done again", "з", 1, 10,
+         {stored(1, 10, a, "01.01.2001")}, {st(1, 10, a, "01.01.2001"), old2}, {"D" + id9(1) + " 2000 100 1"},
+         {a + ":"}},
+        {"з that kept the number, then marked д: the statement stands once", "д", 1, 10,
+         {stored(1, 10, a, "01.01.2001")}, {st(1, 10, a, "01.01.2001"), old2}, {}, {a + ":"}},
+        {"unmarked since, its statement committed: it goes with its marked rows", "", 3, 7,
+         {oldStatement, stored(3, 7, a, "01.01.2001")}, {old1, old2, st(3, 7, a, "01.01.2001")}, {}, {a + ":"}},
+        {"unmarked since, not carried out: it stays, its marked row acts", "", 3, 7,
+         {oldStatement}, {old1, old2, st(3, 7, a, "01.01.2001")}, {newLine}, {a + ":", a + ":"}},
+    };
+    createWinSource(inst_.source());
+    append(inst_.source(), "DOXOD22", {{{"ID", id9(101)}, {"KOD", "2000"}, {"SUM", "100"}, {"KODSK", "1"}}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        emptyTables({{"DK_B", "SVBASE32"}, {"DK_B", "DOXOD22"}, {"DK_S", "SVB_32"}});
+        append("DK_B", "SVBASE32", c.statements);
+        append("DK_B", "SVBASE32", {stored(2, 20, "Старый", "")});
+        auto row = [&](int iddok, const char* mark, int key) {
+            Row r = {{"FIO", a},           {"NOM", "1"},         {"IDDOK", dok8(iddok)}, {"IDDOK_I", dok8(c.wished)},
+                     {"IDWIN_I", id9(101)}, {"DSVED", "01.01.2001"}, {"INCL", mark}};
+            if (key) r["ID"] = id9(key);
+            return r;
+        };
+        // the row left with a key; the imported statement's rows under statement 20, marked
+        // and unmarked
+        append("DK_S", "SVB_32", {row(10, c.mark, c.key), row(20, "д", 0), row(20, "", 0)});
+        RecordingHost host;
+        run(host, 3);
+        EXPECT_EQ(statements(), c.after);
+        EXPECT_EQ(lines(), c.lines);
+        EXPECT_EQ(leftRows("SVB_32", "FIO"), c.left);
+        for (const Row& r : read("DK_S", "SVB_32", {"ID"})) EXPECT_EQ(r.at("ID"), "") << "a key left";
+        EXPECT_TRUE(host.completed);
     }
 }

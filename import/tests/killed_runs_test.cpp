@@ -2,7 +2,9 @@
 // copy of an installation and ends right before one of its file operations (what it wrote
 // stays, nothing after runs). Afterwards every statement stands with its old header and its
 // old lines, or as the whole run leaves it, with all of its new lines; a duplicate row of the
-// inclusion run that is gone was carried out; every table agrees with its tags.
+// inclusion run that is gone was carried out; every table agrees with its tags. An inclusion
+// run started again after the kill ends as the whole run does, with each imported statement
+// written once per person.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,6 +130,32 @@ void fillForInclusion(const Installation& inst) {
              {"INCL", "д"}}});
 }
 
+// A person with two statements and two imported ones, each paired with both: imported
+// statement 101 replaces statement 10 (which keeps its number, the imported one), 102 is
+// added. Each is marked on both of its rows, so that one row of it is carried out and the
+// other goes without writing.
+void fillForSiblings(const Installation& inst) {
+    createWinSource(inst.source());
+    append("DK_B", "SVBASE32",
+           {{{"ID", id9(1)}, {"IDDOK", dok8(10)}, {"NOM", "1"}, {"FIO", "Старый"}, {"SGDSUM", "1"}},
+            {{"ID", id9(2)}, {"IDDOK", dok8(20)}, {"NOM", "1"}, {"FIO", "Старый"}, {"SGDSUM", "2"}}});
+    append("DK_B", "DOXOD22", {{{"ID", id9(1)}, {"KOD", "1000"}, {"SUM", "10"}, {"KODSK", "1"}}});
+    const std::string src = inst.source();
+    append(src, "DOXOD22", {{{"ID", id9(101)}, {"KOD", "2000"}, {"SUM", "100"}, {"KODSK", "1"}, {"SK", "0"}}});
+    append(src, "NH22", {{{"ID", id9(102)}, {"NAME", "Новый дом"}}});
+    auto row = [](int nom, int iddok, int source, const char* mark) {
+        return Row{{"FIO", "Орлов  О."},
+                   {"NOM", std::to_string(nom)},
+                   {"IDDOK", dok8(iddok)},
+                   {"IDDOK_I", dok8(source == 101 ? 10 : 12)},
+                   {"IDWIN_I", id9(source)},
+                   {"SGDSUM", source == 101 ? "111" : "222"},
+                   {"INCL", mark}};
+    };
+    append("DK_S", "SVB_32",
+           {row(1, 10, 101, "з"), row(1, 10, 102, "д"), row(1, 20, 101, "з"), row(1, 20, 102, "д")});
+}
+
 // The inclusion run as its window runs it, on the installation whose configuration is loaded;
 // armed() right before the run starts.
 void runInclusion(const std::string& source, const std::function<void()>& armed) {
@@ -209,7 +237,19 @@ struct KilledRun {
     std::function<void(const Installation&)> fill;
     std::function<void(const std::string& source, const std::function<void()>& armed)> run;
     std::map<std::string, std::string> statementOfRow;  // IDWIN_I of a duplicate row -> ID
+    // Run again after the kill: it ends as the whole run, and each of these imported
+    // statements ("NOM=..|SGDSUM=..", the person and the sum that tells the statement) stands
+    // once. The kill points are then every write to the duplicate rows (before a row takes
+    // its statement's key, after the statement's commit before its other rows go, before the
+    // row goes) and every seventh operation.
+    std::vector<std::pair<std::string, std::string>> once = {};
 };
+
+// Whether a path names the statement-duplicate table's file.
+bool isDuplicateTable(const std::string& path) {
+    const std::string name = fs::path(path).filename().string();
+    return dbe::cp1251::upper(name) == "SVB_32.DBF";
+}
 
 void PrintTo(const KilledRun& r, std::ostream* os) {
     *os << r.name;
@@ -223,10 +263,12 @@ TEST_P(KilledRuns, EachStatementIsLeftOldOrNewWithAllItsLines) {
     c.fill(inst);
     Statements before, after;
     long total = 0;
+    std::vector<std::string> files;  // of each file operation
     {
         const InstallationCopy copy(inst);
         before = readStatements();
-        total = dbe::testing::countCalls([&](const auto& armed) { c.run(copy.source(), armed); });
+        total = dbe::testing::countCalls([&](const auto& armed) { c.run(copy.source(), armed); },
+                                         &files);
         after = readStatements();
     }
     ASSERT_NE(after.headers, before.headers);
@@ -234,8 +276,10 @@ TEST_P(KilledRuns, EachStatementIsLeftOldOrNewWithAllItsLines) {
     // of the rest.
     ASSERT_GT(total, 40);
     std::vector<long> points;
-    for (long n = 1; n <= total; ++n)
-        if (n <= total / 3 || n % 7 == 0 || n == total) points.push_back(n);
+    for (long n = 1; n <= total; ++n) {
+        const bool chosen = c.once.empty() ? n <= total / 3 : isDuplicateTable(files.at(n - 1));
+        if (chosen || n % 7 == 0 || n == total) points.push_back(n);
+    }
     for (const long n : points) {
         SCOPED_TRACE(::testing::Message()
                      << "killed before file operation " << n << " of " << total);
@@ -276,6 +320,20 @@ TEST_P(KilledRuns, EachStatementIsLeftOldOrNewWithAllItsLines) {
         for (const auto& e : fs::directory_iterator(copy.base()))
             if (e.path().extension() == ".jnl") journals.push_back(e.path().filename().string());
         EXPECT_EQ(journals, std::vector<std::string>{});
+        if (!c.once.empty()) {
+            c.run(copy.source(), [] {});
+            const Statements again = readStatements();
+            EXPECT_EQ(again.headers, after.headers) << "run again";
+            EXPECT_EQ(again.lines, after.lines) << "run again";
+            EXPECT_EQ(again.rows, after.rows) << "run again";
+            for (const auto& [nom, sum] : c.once) {
+                int written = 0;
+                for (const auto& [id, header] : again.headers)
+                    written += header.find("|" + nom + "|") != std::string::npos &&
+                               header.find("|" + sum + "|") != std::string::npos;
+                EXPECT_EQ(written, 1) << nom << " " << sum;
+            }
+        }
         if (::testing::Test::HasFailure()) break;
     }
 }
@@ -286,5 +344,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 fillForInclusion,
                                 runInclusion,
                                 {{id9(101), id9(1)}, {id9(102), id9(2)}, {id9(103), id9(4)}}},
+                      KilledRun{"StatementInclusionOncePerPerson",
+                                fillForSiblings,
+                                runInclusion,
+                                {},
+                                {{"NOM=1", "SGDSUM=111"}, {"NOM=1", "SGDSUM=222"}}},
                       KilledRun{"WinImport", fillForImport, runImport, {}}),
     [](const ::testing::TestParamInfo<KilledRun>& p) { return std::string(p.param.name); });
