@@ -1,36 +1,11 @@
 #include "numbering.h"
 
-#include "dbe/cp1251.h"
 #include "dbe/table.h"
+#include "index_switch.h"
 #include "text_procedures.h"
 
 namespace dkimp {
 namespace {
-
-// Switches the table to a tag for the scope and back to its own index at its end; a table
-// on the tag already only loses its range.
-class IndexSwitch {
-  public:
-    IndexSwitch(dbe::Table& table, const char* tag)
-        : table_(table), saved_(table.indexName()), switched_(dbe::cp1251::upperLatin(saved_) != tag) {
-        if (table_.rangeActive()) table_.cancelRange();
-        if (switched_) table_.setIndexName(tag);
-    }
-    ~IndexSwitch() {
-        if (!switched_) return;
-        try {
-            table_.setIndexName(saved_);
-        } catch (...) {  // the error that ended the scope is the one to report
-        }
-    }
-    IndexSwitch(const IndexSwitch&) = delete;
-    IndexSwitch& operator=(const IndexSwitch&) = delete;
-
-  private:
-    dbe::Table& table_;
-    std::string saved_;
-    bool switched_;
-};
 
 bool keyInUse(dbe::Table& table, const std::string& key) { return table.findKey({key}); }
 

@@ -8,6 +8,7 @@
 #include "duplicate_marks.h"
 #include "duplicate_walk.h"
 #include "field_copies.h"
+#include "index_switch.h"
 #include "numbering.h"
 #include "source_lines.h"
 #include "table_keys.h"
@@ -165,11 +166,12 @@ void StatementInclusion::settleLeftRows() {
 
 bool StatementInclusion::carriedOut(const RowFields& row, const FieldCopies& copies) {
     dbe::Table& statements = dm_.tbSved;
-    statements.setIndexName("IdX");
-    const bool holds = statements.findKey({row.key->asString()}) && copies.matches();
-    const std::string number = holds ? statements.field("IDDOK").asString() : std::string();
-    statements.setIndexName("IdDokX");
-    if (!holds) return false;
+    std::string number;
+    {
+        IndexSwitch onKeys(statements, "IDX");
+        if (!statements.findKey({row.key->asString()}) || !copies.matches()) return false;
+        number = statements.field("IDDOK").asString();
+    }
     const std::string own = row.idDok->asString();
     if (number != own) return true;
     // Under the row's own number, which a replacement keeps when it is the imported one (else
